@@ -1,0 +1,86 @@
+// The archive reader: turns an encrypted .zelvanto file held in memory into an
+// Archive record, or one error text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zelvanto/json.hpp"
+
+namespace zelvanto {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
+
+struct Scene {
+  std::string html;
+  std::string css;
+};
+
+struct Palette {
+  std::string id;
+  std::string label;
+  std::string appearance;  // "light" or "dark"
+  std::map<std::string, std::string> colors;
+  double doodleOpacity = 0.0;
+};
+
+struct Theme {
+  std::string id;
+  std::string label;
+  std::string hint;
+  std::vector<Palette> palettes;
+  std::string defaultPalette;
+  std::map<std::string, double> metrics;
+  std::optional<Scene> scene;
+};
+
+// Media values are views into buffers that `storage` keeps alive (the
+// decrypted payload for stored entries, one buffer per inflated entry), so a
+// large archive is never copied entry by entry. Copies of an Archive share
+// that storage; the record is never changed after open_archive returns it.
+struct Archive {
+  Bytes manifest_bytes;
+  Bytes chat_bytes;
+  std::vector<Theme> themes;
+  std::map<std::string, ByteView> media;
+  std::shared_ptr<const void> storage;
+};
+
+// Checks the container header, unwraps the data key with the master key and
+// decrypts the chunk stream up to its FINAL chunk.
+std::expected<std::vector<std::uint8_t>, std::string> decrypt_container(
+    std::span<const std::uint8_t> file, std::span<const std::uint8_t, 32> master_key);
+
+// Decrypts the container, reads its ZIP payload and collects the manifest,
+// the chat, the media and every theme that passes validation.
+std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> file,
+                                                 std::span<const std::uint8_t, 32> master_key);
+
+// What validate_theme admits: the theme (scene still absent) and, when the
+// descriptor names a scene, its (html file name, css file name).
+struct ValidatedTheme {
+  Theme theme;
+  std::optional<std::pair<std::string, std::string>> scene_files;
+};
+
+// Files of one theme directory: path inside the directory -> file bytes.
+using ThemeFiles = std::map<std::string, ByteView>;
+
+std::expected<ValidatedTheme, std::string> validate_theme(std::string_view directory,
+                                                          const json::Value& descriptor,
+                                                          const ThemeFiles& files);
+
+bool is_valid_id(std::string_view id);
+bool is_hex_colour(std::string_view colour);
+
+}  // namespace zelvanto

@@ -1,0 +1,55 @@
+#include "payload_buffer.hpp"
+
+#include <sys/mman.h>
+
+#include <cassert>
+#include <new>
+#include <utility>
+
+namespace zelvanto {
+
+namespace {
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+}
+
+PayloadBuffer::PayloadBuffer(std::size_t capacity) : capacity_(capacity) {
+  if (capacity == 0) return;
+  // Round up to whole huge pages so the kernel can back every part of it with one.
+  mapped_ = (capacity + huge_page - 1) / huge_page * huge_page;
+  void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  madvise(p, mapped_, MADV_HUGEPAGE);
+  data_ = static_cast<std::uint8_t*>(p);
+}
+
+PayloadBuffer::~PayloadBuffer() { release(); }
+
+PayloadBuffer::PayloadBuffer(PayloadBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+PayloadBuffer& PayloadBuffer::operator=(PayloadBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+void PayloadBuffer::set_size(std::size_t size) {
+  assert(size <= capacity_);
+  size_ = size;
+}
+
+void PayloadBuffer::release() {
+  if (data_ != nullptr) munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = capacity_ = mapped_ = 0;
+}
+
+}  // namespace zelvanto

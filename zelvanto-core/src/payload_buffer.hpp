@@ -1,0 +1,40 @@
+// A large byte buffer backed by an anonymous mapping advised for transparent
+// huge pages. Fresh 4 KiB pages cost more to fault in than the payload costs
+// to decrypt, so the decrypted payload lives in one of these, sized once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zelvanto {
+
+class PayloadBuffer {
+ public:
+  PayloadBuffer() = default;
+  // Reserves `capacity` bytes; pages are faulted in only when written.
+  // Throws std::bad_alloc when the mapping cannot be made.
+  explicit PayloadBuffer(std::size_t capacity);
+  ~PayloadBuffer();
+  PayloadBuffer(PayloadBuffer&& other) noexcept;
+  PayloadBuffer& operator=(PayloadBuffer&& other) noexcept;
+  PayloadBuffer(const PayloadBuffer&) = delete;
+  PayloadBuffer& operator=(const PayloadBuffer&) = delete;
+
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  // The number of bytes in use; never more than the capacity.
+  void set_size(std::size_t size);
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  void release();
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t mapped_ = 0;
+};
+
+}  // namespace zelvanto

@@ -1,0 +1,52 @@
+import type { ViewerSettings, ViewerSettingsCollection } from '../types';
+
+const viewerSettingsKey = 'zelvantochat.viewer-settings.v1';
+
+const textFields = ['skin', 'palette', 'meSender', 'displayName', 'subtitle'] as const;
+
+export type ViewerSettingsUpdate = { readonly [K in (typeof textFields)[number]]?: string | undefined };
+
+export function isPlainObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The stored collection; storage that fails, text that does not parse or a value that is no object gives {}. */
+export function loadViewerSettings(): ViewerSettingsCollection {
+  try {
+    const stored = window.localStorage.getItem(viewerSettingsKey);
+    if (stored === null || stored === '') return {};
+    const parsed: unknown = JSON.parse(stored);
+    return isPlainObject(parsed) ? (parsed as ViewerSettingsCollection) : {};
+  } catch {
+    return {};
+  }
+}
+
+/** Writes the whole collection as compact JSON; a failure is swallowed (memory still governs the run). */
+export function saveViewerSettings(collection: ViewerSettingsCollection): void {
+  try {
+    window.localStorage.setItem(viewerSettingsKey, JSON.stringify(collection));
+  } catch {
+    // Storage full or unavailable: the change is lost for later runs only.
+  }
+}
+
+/** The record as the page reads it: a stored value that is no object, or a field that is no text, is absent. */
+export function readSettings(record: unknown): ViewerSettings {
+  if (!isPlainObject(record)) return {};
+  const settings: Record<string, unknown> = { ...record };
+  for (const field of textFields) {
+    if (field in settings && typeof settings[field] !== 'string') delete settings[field];
+  }
+  return settings;
+}
+
+/** `record` with every key of `partial` set to its value; a key without a value is removed. */
+export function mergeSettings(record: unknown, partial: ViewerSettingsUpdate): ViewerSettings {
+  const merged: Record<string, unknown> = isPlainObject(record) ? { ...record } : {};
+  for (const [key, value] of Object.entries(partial)) {
+    if (value === undefined || value === null) delete merged[key];
+    else merged[key] = value;
+  }
+  return merged;
+}

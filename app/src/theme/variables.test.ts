@@ -1,0 +1,91 @@
+import { describe, expect, test, vi } from 'vitest';
+import { carriedTheme, palette } from '../test/themes';
+import { builtinThemes } from './builtinThemes';
+import { applyThemeVariables, systemPrefersDark, themeProperties, themeVariables } from './variables';
+
+const [classic, zelvantochat] = builtinThemes;
+
+const inline = () => {
+  const style = document.documentElement.style;
+  return Object.fromEntries(Array.from(style, (name) => [name, style.getPropertyValue(name)]));
+};
+
+describe('themeVariables', () => {
+  test('zelvantochat with crema: 15 colours, opacity 0, then the metrics in px', () => {
+    const { set, unset } = themeVariables(zelvantochat, 'crema');
+    expect([...set.keys()]).toEqual([...themeProperties.slice(0, 15), '--doodle-opacity', '--bubble-in-radius', '--bubble-border-width', '--bubble-blur']);
+    expect(set.get('--header-bg')).toBe('var(--wa-green)');
+    expect(set.get('--chip-bg')).toBe('#f0e9dc');
+    expect(set.get('--doodle-opacity')).toBe('0');
+    expect(set.get('--bubble-in-radius')).toBe('18px');
+    expect(set.get('--bubble-border-width')).toBe('1px');
+    expect(set.get('--bubble-blur')).toBe('0px');
+    expect(unset).toHaveLength(19);
+  });
+
+  test('classic with claro: 13 colours and opacity 0.045, nothing else', () => {
+    const { set } = themeVariables(classic, 'claro');
+    expect([...set.keys()]).toEqual([...themeProperties.slice(0, 13), '--doodle-opacity']);
+    expect(set.get('--doodle-opacity')).toBe('0.045');
+  });
+
+  test.each([
+    { case: 'no theme', theme: undefined, paletteId: 'claro' },
+    { case: 'no palette id', theme: classic, paletteId: undefined },
+    { case: 'a palette id the theme lacks', theme: classic, paletteId: 'crema' },
+  ])('$case: nothing set, all 19 unset', ({ theme, paletteId }) => {
+    const { set, unset } = themeVariables(theme, paletteId);
+    expect(set.size).toBe(0);
+    expect(unset).toEqual(themeProperties);
+  });
+
+  test('numbers are written as their shortest text; empty colours are skipped', () => {
+    const theme = carriedTheme('t', [palette('p', 'light', { 'wa-bg': '#112233', 'wa-in': '' }, 0.1 + 0.2)], {
+      metrics: { 'bubble-blur': 1.5, 'bubble-in-radius': 24 },
+    });
+    expect([...themeVariables(theme, 'p').set]).toEqual([
+      ['--wa-bg', '#112233'],
+      ['--doodle-opacity', '0.30000000000000004'],
+      ['--bubble-blur', '1.5px'],
+      ['--bubble-in-radius', '24px'],
+    ]);
+  });
+});
+
+describe('applyThemeVariables', () => {
+  test('from zelvantochat to classic the border, chip and metric properties go', () => {
+    applyThemeVariables(zelvantochat, 'noche');
+    expect(Object.keys(inline())).toHaveLength(19);
+    applyThemeVariables(classic, 'oscuro');
+    const after = inline();
+    expect(Object.keys(after)).toEqual([...themeProperties.slice(0, 13), '--doodle-opacity']);
+    expect(after['--wa-bg']).toBe('#0b141a');
+  });
+
+  test('an unknown palette leaves no theme property, other inline styles stay', () => {
+    document.documentElement.style.setProperty('color', 'red');
+    applyThemeVariables(classic, 'claro');
+    applyThemeVariables(classic, 'nope');
+    expect(inline()).toEqual({ color: 'red' });
+  });
+});
+
+describe('systemPrefersDark', () => {
+  test.each([
+    { case: 'the query matches', matchMedia: () => ({ matches: true }), dark: true },
+    { case: 'the query does not match', matchMedia: () => ({ matches: false }), dark: false },
+    { case: 'no media-query matching', matchMedia: undefined, dark: false },
+    {
+      case: 'matching that throws',
+      matchMedia: () => {
+        throw new Error('no');
+      },
+      dark: false,
+    },
+  ])('$case', ({ matchMedia, dark }) => {
+    const spy = vi.fn(matchMedia);
+    vi.stubGlobal('matchMedia', matchMedia ? spy : undefined);
+    expect(systemPrefersDark()).toBe(dark);
+    if (matchMedia) expect(spy).toHaveBeenCalledWith('(prefers-color-scheme: dark)');
+  });
+});

@@ -1,0 +1,69 @@
+import type { Theme } from '../types';
+
+export const colorKeys = [
+  'wa-green',
+  'wa-green-dark',
+  'wa-bg',
+  'wa-in',
+  'wa-out',
+  'wa-meta',
+  'wa-link',
+  'wa-system-bg',
+  'text',
+  'date-bg',
+  'date-text',
+  'header-bg',
+  'doodle-color',
+  'bubble-border',
+  'chip-bg',
+] as const;
+
+export const metricKeys = ['bubble-border-width', 'bubble-blur', 'bubble-in-radius'] as const;
+
+/** Every custom property a theme may set on the document element. */
+export const themeProperties: readonly string[] = [
+  ...colorKeys.map((key) => `--${key}`),
+  ...metricKeys.map((key) => `--${key}`),
+  '--doodle-opacity',
+];
+
+export interface ThemeVariables {
+  /** Property name to value, in the order they are set. */
+  readonly set: ReadonlyMap<string, string>;
+  /** Always the whole property list. */
+  readonly unset: readonly string[];
+}
+
+// JavaScript's number-to-text is the shortest text that reads back as the same number (0.045, 0, 1.5).
+const numberText = (value: number) => String(value);
+
+export function themeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): ThemeVariables {
+  const set = new Map<string, string>();
+  const palette = theme && paletteId ? theme.palettes.find((candidate) => candidate.id === paletteId) : undefined;
+  if (theme && palette) {
+    for (const [key, value] of Object.entries(palette.colors)) {
+      if (value !== '') set.set(`--${key}`, value);
+    }
+    set.set('--doodle-opacity', numberText(palette.doodleOpacity));
+    for (const [key, value] of Object.entries(theme.metrics)) {
+      set.set(`--${key}`, `${numberText(value)}px`);
+    }
+  }
+  return { set, unset: themeProperties };
+}
+
+/** Leaves exactly the chosen palette's and theme's properties inline; the stylesheet supplies the rest. */
+export function applyThemeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): void {
+  const { set, unset } = themeVariables(theme, paletteId);
+  const style = document.documentElement.style;
+  for (const name of unset) style.removeProperty(name);
+  for (const [name, value] of set) style.setProperty(name, value);
+}
+
+export function systemPrefersDark(): boolean {
+  try {
+    return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-color-scheme: dark)').matches;
+  } catch {
+    return false;
+  }
+}

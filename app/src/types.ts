@@ -1,0 +1,90 @@
+// Records exchanged with the backend and kept in the page's storage.
+
+/** Interface language. */
+export type Locale = 'es' | 'en';
+
+export type Appearance = 'light' | 'dark';
+
+export interface Palette {
+  readonly id: string;
+  readonly label: string;
+  readonly appearance: Appearance;
+  /** Colour key ("wa-bg", "date-text"…) to a CSS colour value, in the palette's own order. */
+  readonly colors: Readonly<Record<string, string>>;
+  /** 0 to 1. */
+  readonly doodleOpacity: number;
+}
+
+export interface Scene {
+  readonly html: string;
+  readonly css: string;
+}
+
+export interface Theme {
+  readonly id: string;
+  readonly label: string;
+  readonly hint: string;
+  readonly palettes: readonly Palette[];
+  readonly defaultPalette: string;
+  /** Metric key ("bubble-in-radius"…) to a number of pixels. */
+  readonly metrics: Readonly<Record<string, number>>;
+  readonly scene: Scene | null;
+}
+
+/** A theme as the backend sends it: `metrics` may be missing or null. */
+export interface ThemeRecord extends Omit<Theme, 'metrics'> {
+  readonly metrics?: Readonly<Record<string, number>> | null;
+}
+
+export interface ThemeOption {
+  readonly id: string;
+  readonly label: string;
+  readonly hint: string;
+}
+
+export interface DateRange {
+  readonly from: string;
+  readonly to: string;
+}
+
+/** The archive's manifest.json as the page reads it; the backend only checks that it is JSON. */
+export interface Manifest {
+  readonly title: string;
+  readonly displayName?: string;
+  readonly dateRange?: DateRange;
+  readonly skin?: string;
+  readonly meSender: string;
+  readonly participants: readonly string[];
+}
+
+/** Answer of `open_zelvanto` and `open_zelvanto_path`. */
+export interface OpenResult<T = Theme> {
+  readonly id: string;
+  readonly manifest: Manifest;
+  readonly chat: unknown;
+  readonly media: readonly string[];
+  readonly themes: readonly T[];
+}
+
+/** One element of zelvantos/index.json. */
+export interface LibraryEntry {
+  readonly id: string;
+  readonly title: string;
+  readonly dateRange?: DateRange;
+  readonly file: string;
+  readonly addedAt: string;
+}
+
+/** Personal settings of one archive; an absent field means no choice was made. */
+export interface ViewerSettings {
+  readonly skin?: string;
+  readonly palette?: string;
+  readonly meSender?: string;
+  readonly displayName?: string;
+  readonly subtitle?: string;
+  /** Further keys are carried along untouched. */
+  readonly [key: string]: unknown;
+}
+
+/** Viewer settings by archive id. */
+export type ViewerSettingsCollection = Readonly<Record<string, ViewerSettings>>;

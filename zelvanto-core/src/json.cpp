@@ -1,0 +1,216 @@
+#include "zelvanto/json.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <cstddef>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "utf8.hpp"
+
+namespace zelvanto::json {
+namespace {
+
+constexpr std::size_t max_depth = 127;
+// A lexer error quotes the token read so far, which may be a whole string
+// of megabytes; the message keeps only its end.
+constexpr std::size_t max_quoted_token = 40;
+
+// Builds the value tree straight from the parser's events, as nlohmann's own
+// DOM parser does, and refuses the container that would nest deeper than
+// max_depth. The parser itself keeps its state on the heap, so deep input
+// never recurses.
+class Builder {
+ public:
+  explicit Builder(Value& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(Value::number_integer_t value) {
+    // The parser reports "-0" as the signed integer 0; it is no negative
+    // integer, so it keeps its sign as the double -0.0.
+    if (value == 0) return put(-0.0);
+    return put(value);
+  }
+  bool number_unsigned(Value::number_unsigned_t value) { return put(value); }
+  bool number_float(Value::number_float_t value, const Value::string_t&) { return put(value); }
+  bool string(Value::string_t& value) { return put(std::move(value)); }
+  bool binary(Value::binary_t& value) { return put(std::move(value)); }
+
+  bool start_object(std::size_t) { return open(Value::value_t::object); }
+  bool start_array(std::size_t) { return open(Value::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Value::string_t& name) {
+    // A later duplicate key replaces the earlier value.
+    auto& members = open_.back()->get_ref<Value::object_t&>();
+    slot_ = &members[std::move(name)];
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& token, const Value::exception& fault) {
+    fault_position_ = position;
+    fault_ = describe(fault.what(), token);
+    return false;
+  }
+
+  bool too_deep() const { return too_deep_; }
+  std::size_t fault_position() const { return fault_position_; }
+  const std::string& fault() const { return fault_; }
+
+ private:
+  template <typename T>
+  Value* place(T&& value) {
+    if (open_.empty()) {
+      root_ = Value(std::forward<T>(value));
+      return &root_;
+    }
+    Value& parent = *open_.back();
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Value::array_t&>();
+      items.emplace_back(std::forward<T>(value));
+      return &items.back();
+    }
+    *slot_ = Value(std::forward<T>(value));
+    return slot_;
+  }
+
+  template <typename T>
+  bool put(T&& value) {
+    place(std::forward<T>(value));
+    return true;
+  }
+
+  bool open(Value::value_t kind) {
+    if (open_.size() == max_depth) {
+      too_deep_ = true;
+      return false;
+    }
+    open_.push_back(place(kind));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  // nlohmann's text without its "[json.exception...]" tag and its own
+  // position (the caller adds line and column), the quoted token shortened.
+  static std::string describe(std::string_view what, const std::string& token) {
+    if (what.starts_with("[json.exception.")) {
+      if (const auto end = what.find("] "); end != std::string_view::npos) what.remove_prefix(end + 2);
+    }
+    if (what.starts_with("parse error")) {
+      if (const auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
+    }
+    std::string text(what);
+    if (token.size() > max_quoted_token) {
+      const std::string quoted = "'" + token + "'";
+      if (const auto at = text.find(quoted); at != std::string::npos) {
+        text.replace(at, quoted.size(), "'..." + token.substr(token.size() - max_quoted_token) + "'");
+      }
+    }
+    return text;
+  }
+
+  Value& root_;
+  std::vector<Value*> open_;
+  Value* slot_ = nullptr;
+  bool too_deep_ = false;
+  std::size_t fault_position_ = 0;
+  std::string fault_;
+};
+
+// Byte offset of the first array or object that opens deeper than
+// max_depth. Only called after the parser stopped there, so everything
+// before it is well-formed JSON and strings need no further checking.
+std::size_t too_deep_offset(std::span<const std::uint8_t> text) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// "line L, column C: " of the byte at `offset` (it may be the end of the
+// text), both counted from 1; columns count Unicode scalar values.
+std::string where(std::span<const std::uint8_t> text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  const auto before = text.first(offset);
+  const auto line = 1 + std::count(before.begin(), before.end(), std::uint8_t{'\n'});
+  const auto newline = std::find(before.rbegin(), before.rend(), std::uint8_t{'\n'});
+  const std::size_t line_start = static_cast<std::size_t>(before.rend() - newline);
+  const auto current = before.subspan(line_start);
+  const auto column =
+      1 + std::count_if(current.begin(), current.end(), [](std::uint8_t b) { return (b & 0xC0) != 0x80; });
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+std::string failure(std::span<const std::uint8_t> text, std::size_t offset, std::string_view what) {
+  std::string message = where(text, offset);
+  message += what;
+  // Quoted input may hold bytes that are not UTF-8; the message must be text.
+  return utf8::sanitize({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
+}
+
+}  // namespace
+
+std::expected<Value, std::string> parse(std::span<const std::uint8_t> text) {
+  // nlohmann skips a byte-order mark silently; a JSON text has none.
+  static constexpr std::uint8_t bom[] = {0xEF, 0xBB, 0xBF};
+  if (text.size() >= 3 && std::equal(bom, bom + 3, text.begin())) {
+    return std::unexpected(failure(text, 0, "byte-order mark before the JSON text"));
+  }
+  try {
+    Value root;
+    Builder builder(root);
+    const auto* first = reinterpret_cast<const char*>(text.data());
+    if (Value::sax_parse(first, first + text.size(), &builder, Value::input_format_t::json, true, false)) {
+      // nlohmann takes a NUL byte for the end of the input. Inside a string
+      // it is refused already, so one here lies after the value.
+      const auto* nul = static_cast<const char*>(std::memchr(first, 0, text.size()));
+      if (!nul) return root;
+      return std::unexpected(failure(text, static_cast<std::size_t>(nul - first), "NUL byte after the JSON text"));
+    }
+    if (builder.too_deep()) {
+      return std::unexpected(failure(text, too_deep_offset(text), "more than 127 nested arrays and objects"));
+    }
+    // The parser's position counts the bytes read, the faulty one included.
+    const std::size_t position = builder.fault_position();
+    const std::size_t offset = position == 0 ? 0 : position - 1;
+    if (offset < text.size() && text[offset] == 0) {
+      // A NUL byte outside a string, which nlohmann reports as the end.
+      return std::unexpected(failure(text, offset, "unexpected NUL byte"));
+    }
+    return std::unexpected(failure(text, offset, builder.fault()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory while parsing JSON"));
+  } catch (const std::exception& fault) {
+    return std::unexpected(utf8::sanitize(
+        {reinterpret_cast<const std::uint8_t*>(fault.what()), std::char_traits<char>::length(fault.what())}));
+  }
+}
+
+std::string write(const Value& value) {
+  // Text that is not UTF-8 is written with U+FFFD rather than refused.
+  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+}  // namespace zelvanto::json

@@ -1,0 +1,111 @@
+#include "zelvanto/shell_config.hpp"
+
+#include "test_files.hpp"
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace zelvanto::config {
+namespace {
+
+using testing::bytes_of;
+
+std::vector<std::uint8_t> brotli(std::string_view plain) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()));
+    std::size_t size = out.size();
+    EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, plain.size(),
+                                      reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data()));
+    out.resize(size);
+    return out;
+}
+
+// An asset set over streams this fixture owns; each file's content is its key.
+class ConfigAssets : public ::testing::Test {
+protected:
+    void add(const std::string& key) { add(key, key); }
+    void add(const std::string& key, std::string_view plain) {
+        streams_.push_back(brotli(plain));
+        set_.assets[key] = CompressedAsset{streams_.back(), plain.size()};
+    }
+    AssetSet set_;
+    std::deque<std::vector<std::uint8_t>> streams_;
+};
+
+TEST_F(ConfigAssets, ResolvesInTheDocumentedOrder) {
+    for (const char* key : {"/index.html", "/about.html", "/docs/index.html", "/docs/index", "/assets/app.js",
+                            "/a b.txt", "/percent%41.txt", "/café.css"}) {
+        add(key);
+    }
+    const struct {
+        const char* request;
+        const char* key;
+    } cases[] = {
+        {"", "/index.html"},                        // empty path
+        {"/", "/index.html"},                       // only the trailing '/'
+        {"/index.html", "/index.html"},
+        {"/assets/app.js", "/assets/app.js"},       // the path itself
+        {"/assets/app.js/", "/assets/app.js"},      // one trailing '/' dropped
+        {"/assets/app.js//", "/index.html"},        // ...but only one
+        {"/about", "/about.html"},                  // path + ".html"
+        {"/docs", "/docs/index.html"},              // path + "/index.html"
+        {"/docs/", "/docs/index.html"},
+        {"/docs/index", "/docs/index"},             // an exact key wins over path + ".html"
+        {"/a%20b.txt", "/a b.txt"},                 // percent-decoded
+        {"/caf%C3%A9.css", "/café.css"},
+        {"/percent%2541.txt", "/percent%41.txt"},   // decoded once, not twice
+        {"/percent%41.txt", "/index.html"},
+        {"/Assets/App.js", "/index.html"},          // keys are case-sensitive
+        {"/no/such/file.png", "/index.html"},       // nothing else answers
+        {"/bad%zz", "/index.html"},                 // a broken escape stays as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const auto asset = resolve_asset(set_, c.request);
+        ASSERT_TRUE(asset) << asset.error();
+        EXPECT_EQ(asset->key, c.key);
+        EXPECT_EQ(asset->bytes, bytes_of(c.key));
+    }
+}
+
+TEST_F(ConfigAssets, AnswersTheContentTypeOfTheKeyThatAnswered) {
+    add("/index.html");
+    add("/assets/app.js");
+    add("/assets/font.woff2");
+    add("/icon.SVG");
+    add("/data.bin");
+    EXPECT_EQ(resolve_asset(set_, "/assets/app.js")->mime_type, "text/javascript");
+    EXPECT_EQ(resolve_asset(set_, "/elsewhere")->mime_type, "text/html");
+    EXPECT_EQ(resolve_asset(set_, "/assets/font.woff2")->mime_type, "font/woff2");
+    EXPECT_EQ(resolve_asset(set_, "/icon.SVG")->mime_type, "image/svg+xml");
+    EXPECT_EQ(resolve_asset(set_, "/data.bin")->mime_type, "application/octet-stream");
+}
+
+TEST_F(ConfigAssets, DecompressesEveryRequestAnew) {
+    add("/index.html", "<p>start</p>");
+    auto first = resolve_asset(set_, "/");
+    ASSERT_TRUE(first);
+    first->bytes.assign(3, 'x');  // a caller's changes do not reach the set
+    EXPECT_EQ(resolve_asset(set_, "/")->bytes, bytes_of("<p>start</p>"));
+}
+
+TEST_F(ConfigAssets, FailsWhenNothingAnswersOrAStreamIsDamaged) {
+    add("/app.js", "console.log(1)");
+    EXPECT_FALSE(resolve_asset(set_, "/missing"));  // no index.html to fall back on
+
+    add("/index.html", "<p>start</p>");
+    set_.assets["/index.html"].plain_size += 1;  // recorded size does not match the stream
+    EXPECT_FALSE(resolve_asset(set_, "/"));
+    set_.assets["/index.html"].plain_size -= 2;
+    EXPECT_FALSE(resolve_asset(set_, "/"));
+
+    const std::vector<std::uint8_t> garbage{0xFF, 0xFF, 0xFF, 0xFF};
+    set_.assets["/app.js"] = CompressedAsset{garbage, 14};
+    const auto damaged = resolve_asset(set_, "/app.js");
+    ASSERT_FALSE(damaged);
+    EXPECT_NE(damaged.error().find("/app.js"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelvanto::config

@@ -1,0 +1,141 @@
+#include "asset_packer.hpp"
+
+#include <brotli/encode.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <system_error>
+
+namespace zelvanto::packer {
+namespace {
+
+constexpr int brotli_quality = 11;
+constexpr int brotli_window_bits = 22;
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected("cannot open " + path.string());
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::unexpected("cannot read " + path.string());
+    return bytes;
+}
+
+// The streaming encoder, because the one-shot call writes an empty file as a
+// stream without the window header.
+std::expected<std::vector<std::uint8_t>, std::string> compress(std::span<const std::uint8_t> plain) {
+    std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> encoder(
+        BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
+    if (!encoder || !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, brotli_quality) ||
+        !BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, brotli_window_bits)) {
+        return std::unexpected(std::string("Brotli encoder cannot start"));
+    }
+    std::vector<std::uint8_t> out;
+    std::size_t available_in = plain.size();
+    const std::uint8_t* next_in = plain.data();
+    while (!BrotliEncoderIsFinished(encoder.get())) {
+        std::uint8_t buffer[1 << 16];
+        std::size_t available_out = sizeof buffer;
+        std::uint8_t* next_out = buffer;
+        if (!BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &available_in, &next_in,
+                                         &available_out, &next_out, nullptr)) {
+            return std::unexpected(std::string("Brotli compression failed"));
+        }
+        out.insert(out.end(), buffer, next_out);
+    }
+    return out;
+}
+
+// An octal escape for every byte outside [A-Za-z0-9/._-], so any file name
+// becomes a valid literal.
+std::string string_literal(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '.' || c == '_' || c == '-';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '\\';
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string script_hash(std::span<const std::uint8_t> bytes) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, bytes.data(), bytes.size());
+    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
+    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
+    return std::string("'sha256-") + base64 + "'";
+}
+
+std::expected<Packed, std::string> pack_directory(const std::filesystem::path& dir) {
+    if (sodium_init() < 0) return std::unexpected(std::string("libsodium cannot start"));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return std::unexpected(dir.string() + " is not a folder");
+
+    struct Entry {
+        PackedFile file;
+        std::string hash;  // empty: not a script
+    };
+    std::vector<Entry> entries;
+    std::filesystem::recursive_directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        auto plain = read_file(it->path());
+        if (!plain) return std::unexpected(plain.error());
+        auto stream = compress(*plain);
+        if (!stream) return std::unexpected(stream.error() + " for " + it->path().string());
+        Entry entry{{"/" + it->path().lexically_relative(dir).generic_string(), std::move(*stream), plain->size()}, {}};
+        if (it->path().extension() == ".js") entry.hash = script_hash(*plain);
+        entries.push_back(std::move(entry));
+    }
+    if (ec) return std::unexpected("cannot list " + dir.string() + ": " + ec.message());
+
+    // Sorted, so the output does not depend on the order of the listing.
+    std::ranges::sort(entries, {}, [](const Entry& e) -> const std::string& { return e.file.key; });
+    Packed packed;
+    for (auto& entry : entries) {
+        if (!entry.hash.empty()) packed.script_hashes.push_back(std::move(entry.hash));
+        packed.files.push_back(std::move(entry.file));
+    }
+    return packed;
+}
+
+std::string generated_source(const Packed& packed, std::string_view function_name) {
+    std::string out =
+        "// Generated by pack_assets from the page's build output; do not edit.\n"
+        "#include \"zelvanto/shell_config.hpp\"\n\n"
+        "namespace zelvanto::config {\n"
+        "namespace {\n";
+    for (std::size_t i = 0; i < packed.files.size(); ++i) {
+        out += "constexpr std::uint8_t stream_" + std::to_string(i) + "[] = {";
+        const auto& bytes = packed.files[i].brotli;
+        for (std::size_t j = 0; j < bytes.size(); ++j) {
+            if (j % 24 == 0) out += "\n    ";
+            out += std::to_string(bytes[j]);
+            out += ',';
+        }
+        out += "\n};\n";
+    }
+    out += "}  // namespace\n\n";
+    out += "AssetSet " + std::string(function_name) + "() {\n    AssetSet set;\n";
+    for (std::size_t i = 0; i < packed.files.size(); ++i) {
+        const auto& file = packed.files[i];
+        out += "    set.assets.emplace(" + string_literal(file.key) + ", CompressedAsset{stream_" +
+               std::to_string(i) + ", " + std::to_string(file.plain_size) + "});\n";
+    }
+    for (const auto& hash : packed.script_hashes) out += "    set.script_hashes.emplace_back(" + string_literal(hash) + ");\n";
+    out += "    return set;\n}\n\n}  // namespace zelvanto::config\n";
+    return out;
+}
+
+}  // namespace zelvanto::packer

@@ -1,0 +1,34 @@
+// Packs the page's build output into the embedded asset set: every file as
+// one Brotli stream, plus the SHA-256 source hashes of the .js files.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelvanto::packer {
+
+struct PackedFile {
+    std::string key;  // "/" + path inside the build output, "/" separators
+    std::vector<std::uint8_t> brotli;
+    std::size_t plain_size = 0;
+};
+
+struct Packed {
+    std::vector<PackedFile> files;           // by key, ascending
+    std::vector<std::string> script_hashes;  // in the order of `files`
+};
+
+// "'sha256-" + standard Base64 of SHA-256(bytes) + "'".
+std::string script_hash(std::span<const std::uint8_t> bytes);
+
+std::expected<Packed, std::string> pack_directory(const std::filesystem::path& dir);
+
+// C++ source defining `zelvanto::config::AssetSet <function_name>()`.
+std::string generated_source(const Packed& packed, std::string_view function_name);
+
+}  // namespace zelvanto::packer

@@ -1,0 +1,110 @@
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "utf8.hpp"
+#include "zelvanto/backend.hpp"
+
+namespace zelvanto::desktop {
+
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The length of the URI's "scheme:" prefix, or 0 when it has none (an
+// origin-form path such as "/ID/a.png", or "//ID/a.png").
+std::size_t scheme_length(std::string_view uri) {
+  if (uri.empty() || !is_alpha(uri[0])) return 0;
+  for (std::size_t i = 1; i < uri.size(); ++i) {
+    char c = uri[i];
+    if (c == ':') return i + 1;
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+// The path of the request: no scheme, no authority, no query or fragment.
+std::string_view request_path(std::string_view uri) {
+  if (std::size_t scheme = scheme_length(uri); scheme > 0) {
+    uri.remove_prefix(scheme);
+    if (uri.starts_with("//")) {
+      std::size_t authority_end = uri.find_first_of("/?#", 2);
+      uri.remove_prefix(authority_end == std::string_view::npos ? uri.size() : authority_end);
+    }
+  }
+  return uri.substr(0, uri.find_first_of("?#"));
+}
+
+HttpResponse not_found() { return {404, {}, {}}; }
+
+}  // namespace
+
+std::string decode_entry_name(std::string_view encoded) {
+  std::string bytes;
+  bytes.reserve(encoded.size());
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    int high = -1, low = -1;
+    if (encoded[i] == '%' && encoded.size() - i >= 3) {
+      high = hex_value(encoded[i + 1]);
+      low = hex_value(encoded[i + 2]);
+    }
+    if (high >= 0 && low >= 0) {
+      bytes.push_back(static_cast<char>(high << 4 | low));
+      i += 2;
+    } else {
+      bytes.push_back(encoded[i]);
+    }
+  }
+  return utf8::sanitize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+std::string_view content_type_for(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  // Longer than any extension in the table: no need to lower-case it.
+  if (extension.size() > 4) return "application/octet-stream";
+  char lower[4];
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = extension[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view ext(lower, extension.size());
+  static constexpr std::pair<std::string_view, std::string_view> table[] = {
+      {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"}, {"png", "image/png"},
+      {"gif", "image/gif"},   {"webp", "image/webp"}, {"mp3", "audio/mpeg"},
+      {"m4a", "audio/mp4"},   {"aac", "audio/mp4"},   {"ogg", "audio/ogg"},
+      {"opus", "audio/ogg"},  {"wav", "audio/wav"},   {"pdf", "application/pdf"},
+      {"txt", "text/plain; charset=utf-8"},
+  };
+  for (const auto& [known, type] : table) {
+    if (ext == known) return type;
+  }
+  return "application/octet-stream";
+}
+
+HttpResponse handle_archive_request(std::string_view request_uri, Opened& state) {
+  std::string_view path = request_path(request_uri);
+  path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
+  std::size_t slash = path.find('/');
+  std::string_view id = path.substr(0, slash);
+  std::string name = slash == std::string_view::npos ? std::string() : decode_entry_name(path.substr(slash + 1));
+
+  return state.lookup(id, [&](const Archive* archive) {
+    if (archive == nullptr) return not_found();
+    auto entry = archive->media.find(name);
+    if (entry == archive->media.end()) return not_found();
+    HttpResponse response{200, {{"Content-Type", std::string(content_type_for(name))}}, {}};
+    response.body.assign(entry->second.data(), entry->second.data() + entry->second.size());
+    return response;
+  });
+}
+
+}  // namespace zelvanto::desktop

@@ -1,0 +1,212 @@
+// open_archive: decrypts the container, reads its ZIP payload and sorts the
+// entries into the manifest, the chat, the media and the theme directories.
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "container.hpp"
+#include "payload_buffer.hpp"
+#include "utf8.hpp"
+#include "zelvanto/archive.hpp"
+#include "zelvanto/json.hpp"
+#include "zip_reader.hpp"
+
+namespace zelvanto {
+
+namespace {
+
+// What an Archive's media views point into: the payload (stored entries) and
+// the buffers of inflated media.
+struct Storage {
+  PayloadBuffer payload;
+  std::vector<zip::Data> inflated;
+};
+
+enum class Role { chat, manifest, media, theme_file, ignored };
+
+// The role of a normalised entry name; `key` is the media name, or the theme
+// directory name with `path` the file's path inside it.
+struct Place {
+  Role role = Role::ignored;
+  std::string key;
+  std::string path;
+};
+
+Place place_of(std::string_view name) {
+  constexpr std::string_view media = "media/", themes = "themes/";
+  if (name == "chat.json") return {Role::chat, {}, {}};
+  if (name == "manifest.json") return {Role::manifest, {}, {}};
+  const bool directory = name.ends_with('/');
+  if (name.starts_with(media)) {
+    if (name.size() == media.size() || directory) return {};
+    return {Role::media, std::string(name.substr(media.size())), {}};
+  }
+  if (name.starts_with(themes)) {
+    std::string_view rest = name.substr(themes.size());
+    std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return {};
+    std::string_view path = rest.substr(slash + 1);
+    if (path.empty() || directory) return {};
+    return {Role::theme_file, std::string(rest.substr(0, slash)), std::string(path)};
+  }
+  return {};
+}
+
+std::string normalised(std::string_view name) {
+  std::string out(name);
+  std::ranges::replace(out, '\\', '/');
+  return out;
+}
+
+// One entry accessed, named and read to its end: its failure text, or its
+// place and data (none kept for an ignored entry).
+struct Read {
+  std::string failure;
+  Place place;
+  std::optional<zip::Data> data;
+  Bytes document;  // the data of the chat or the manifest
+};
+
+void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
+  auto entry = reader.access(i);
+  if (!entry) {
+    out.failure = "entrada zip: " + entry.error();
+    return;
+  }
+  out.place = place_of(normalised(entry->name));
+  // The chat and the manifest leave as byte strings of their own: inflate them straight into one.
+  const bool document = out.place.role == Role::chat || out.place.role == Role::manifest;
+  auto data = reader.read(*entry, document ? zip::Into::bytes : zip::Into::buffer);
+  if (!data) {
+    out.failure = "lectura zip: " + data.error();
+  } else if (document) {
+    out.document = std::move(*data).take_bytes();
+  } else if (out.place.role != Role::ignored) {
+    out.data = std::move(*data);
+  }
+}
+
+// Reads every entry, in directory order as far as the result goes: the first
+// failure in that order is the one reported, and nothing after it is looked
+// at. The work itself (checksums over the whole payload, inflating) is shared
+// by a few threads.
+std::vector<Read> read_entries(const zip::Reader& reader) {
+  const std::size_t count = reader.count();
+  std::vector<Read> reads(count);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_failure{count};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count && i < first_failure.load();) {
+      try {
+        read_entry(reader, i, reads[i]);
+      } catch (const std::bad_alloc&) {
+        reads[i] = Read{};
+        reads[i].failure = "lectura zip: not enough memory to read entry #" + std::to_string(i);
+      }
+      if (!reads[i].failure.empty()) {
+        std::size_t seen = first_failure.load();
+        while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+        }
+      }
+    }
+  };
+  constexpr std::size_t max_threads = 4;
+  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), max_threads, count});
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers, or none: this thread does the rest.
+    }
+    work();
+  }
+  const std::size_t end = first_failure.load();
+  if (end < count) reads.resize(end + 1);
+  return reads;
+}
+
+}  // namespace
+
+std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> file,
+                                                 std::span<const std::uint8_t, 32> master_key) {
+  auto payload = detail::decrypt_payload(file, master_key);
+  if (!payload) return std::unexpected(std::move(payload.error()));
+  auto storage = std::make_shared<Storage>();
+  storage->payload = std::move(*payload);
+
+  auto reader = zip::Reader::open(storage->payload.bytes());
+  if (!reader) return std::unexpected("zip interno inválido: " + reader.error());
+
+  std::vector<Read> reads = read_entries(*reader);
+  std::optional<Bytes> manifest, chat;
+  std::map<std::string, zip::Data> media;
+  std::map<std::string, std::map<std::string, zip::Data>> theme_dirs;
+  for (Read& read : reads) {
+    if (!read.failure.empty()) return std::unexpected(std::move(read.failure));
+    Place& place = read.place;
+    switch (place.role) {
+      case Role::chat:
+        chat = std::move(read.document);
+        break;
+      case Role::manifest:
+        manifest = std::move(read.document);
+        break;
+      case Role::media:
+        media.insert_or_assign(std::move(place.key), std::move(*read.data));
+        break;
+      case Role::theme_file:
+        theme_dirs[std::move(place.key)].insert_or_assign(std::move(place.path), std::move(*read.data));
+        break;
+      case Role::ignored:
+        break;
+    }
+  }
+
+  Archive archive;
+  for (const auto& [directory, dir_files] : theme_dirs) {
+    ThemeFiles files;
+    for (const auto& [path, data] : dir_files) files.emplace(path, data.bytes());
+    auto descriptor_file = files.find("theme.json");
+    if (descriptor_file == files.end()) continue;
+    auto descriptor = json::parse(descriptor_file->second);
+    if (!descriptor) continue;
+    auto validated = validate_theme(directory, *descriptor, files);
+    if (!validated) continue;
+    if (validated->scene_files) {
+      const auto& [html, css] = *validated->scene_files;
+      validated->theme.scene = Scene{utf8::sanitize(files.at(html)), utf8::sanitize(files.at(css))};
+    }
+    archive.themes.push_back(std::move(validated->theme));
+  }
+
+  if (!manifest) return std::unexpected("falta manifest.json");
+  if (!chat) return std::unexpected("falta chat.json");
+
+  archive.manifest_bytes = std::move(*manifest);
+  archive.chat_bytes = std::move(*chat);
+  bool views_into_payload = false;
+  for (auto& [name, data] : media) {
+    archive.media.emplace(name, data.bytes());
+    if (data.owns_buffer()) {
+      storage->inflated.push_back(std::move(data));
+    } else {
+      views_into_payload = true;
+    }
+  }
+  // Without a stored media entry nothing refers to the payload any more.
+  if (!views_into_payload) storage->payload = PayloadBuffer();
+  archive.storage = std::move(storage);
+  return archive;
+}
+
+}  // namespace zelvanto

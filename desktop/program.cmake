@@ -1,0 +1,13 @@
+# The program: start-up and main on top of the shell layer (GTK backend).
+add_library(zelvanto-startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/src/program/startup.cpp)
+target_include_directories(zelvanto-startup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src/program)
+target_link_libraries(zelvanto-startup PUBLIC zelvanto-shell zelvanto-desktop zelvanto-shell-config)
+
+add_executable(zelvantochat ${CMAKE_CURRENT_SOURCE_DIR}/src/program/main.cpp)
+target_link_libraries(zelvantochat PRIVATE zelvanto-startup zelvanto-shell-gtk)
+
+# Test-only: the same program with WebDriver automation allowed.
+add_executable(zelvantochat-automation ${CMAKE_CURRENT_SOURCE_DIR}/src/program/main.cpp)
+target_link_libraries(zelvantochat-automation PRIVATE zelvanto-startup zelvanto-shell-gtk-automation)
+
+set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)

@@ -1,0 +1,6 @@
+#include "startup.hpp"
+
+int main() {
+  zelvanto::desktop::run();
+  return 0;
+}

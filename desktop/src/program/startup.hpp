@@ -1,0 +1,31 @@
+// Start-up of the desktop program: assembles the shell with the backend and
+// runs its event loop on the main thread.
+#pragma once
+
+#include <pthread.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "zelvanto/shell_config.hpp"
+
+namespace zelvanto::desktop {
+
+// What start-up takes from its surroundings. The program uses the defaults;
+// tests replace one piece to reach each start-up failure.
+struct StartupParts {
+  int (*create_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = pthread_create;
+  std::function<config::AssetSet()> assets = config::embedded_assets;
+  std::function<std::expected<config::ShellContext, std::string>(config::AssetSet)> make_context =
+      config::make_context;
+};
+
+// The start-up thread's stack.
+inline constexpr std::size_t startup_stack_size = std::size_t{8} << 20;
+
+// Returns only when the event loop ends normally. Each start-up failure
+// writes one line to stderr and ends the program with exit code 101.
+void run(const StartupParts& parts = {});
+
+}  // namespace zelvanto::desktop

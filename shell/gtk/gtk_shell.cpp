@@ -1,0 +1,440 @@
+// The shell on GTK 3 and WebKitGTK (4.1 API): one GtkWindow per window with a
+// WebKitWebView, custom URI schemes on the web context, the page's bridge
+// through a script message handler with reply, file dialogs with
+// GtkFileChooserNative.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "bridge_scripts.hpp"
+#include "zelvanto/shell.hpp"
+
+namespace zelvanto::shell {
+
+namespace {
+
+// The relay of the bridge lives in a script world of its own: only scripts we
+// inject there (in the top frame) can reach the message handler, so no frame
+// of the page, whatever its origin, can post to the native side directly.
+constexpr const char* bridge_world = "zelvanto-bridge";
+constexpr const char* bridge_handler = "zelvanto";
+
+#ifdef ZELVANTO_AUTOMATION
+constexpr bool automation_build = true;
+#else
+constexpr bool automation_build = false;
+#endif
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFreeDeleter {
+  void operator()(gpointer memory) const { g_free(memory); }
+};
+using GString_ = std::unique_ptr<gchar, GFreeDeleter>;
+
+// Owns one reference to a pending reply.
+struct ReplyRef {
+  explicit ReplyRef(WebKitScriptMessageReply* reply) : reply(webkit_script_message_reply_ref(reply)) {}
+  ~ReplyRef() { webkit_script_message_reply_unref(reply); }
+  ReplyRef(const ReplyRef&) = delete;
+  ReplyRef& operator=(const ReplyRef&) = delete;
+  WebKitScriptMessageReply* reply;
+};
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view scheme_of(std::string_view uri) {
+  auto colon = uri.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
+}
+
+bool on_app_origin(std::string_view uri) { return starts_with(uri, std::string(app_origin) + "/"); }
+
+std::string property_text(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GString_ text(jsc_value_to_string(value.get()));
+  return text ? std::string(text.get()) : std::string{};
+}
+
+// {"ok":true,"value":<json>} or {"ok":false,"error":<text as JSON string>}:
+// the relay hands it back to the page's promise.
+std::string reply_text(const Answer& answer) {
+  return answer.ok ? "{\"ok\":true,\"value\":" + answer.json + "}" : "{\"ok\":false,\"error\":" + answer.json + "}";
+}
+
+// "zelvanto" -> "[zZ][eE]...": GTK's patterns are case-sensitive.
+std::string any_case(std::string_view extension) {
+  std::string pattern;
+  for (char c : extension) {
+    if (g_ascii_isalpha(c)) {
+      pattern += {'[', g_ascii_tolower(c), g_ascii_toupper(c), ']'};
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+std::filesystem::path web_cache_dir(std::string_view identifier) {
+  return std::filesystem::path(g_get_user_cache_dir()) / std::string(identifier) / "webview";
+}
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell(ShellParts parts, config::ShellContext context) : Shell(std::move(parts), std::move(context)) {}
+
+  ~GtkShell() override {
+    if (web_context_) g_object_unref(web_context_);
+    if (js_context_) g_object_unref(js_context_);
+  }
+
+ protected:
+  std::expected<void, std::string> run_impl() override {
+    create_web_context();
+    create_main_window();
+    gtk_main();
+    return {};
+  }
+
+  void open_dialog_impl(const std::string& window_label, const OpenDialogOptions& options, DialogDone done) override {
+    GtkWindow* parent = window_label == context().main_window().label ? GTK_WINDOW(main_window_) : nullptr;
+    const auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    const char* title = options.title.empty() ? (options.directory ? "Open folder" : "Open file") : options.title.c_str();
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, "_Open", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    for (const FileFilter& filter : options.filters) {
+      GtkFileFilter* gtk_filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+      for (const std::string& extension : filter.extensions) {
+        gtk_file_filter_add_pattern(gtk_filter, ("*." + any_case(extension)).c_str());
+      }
+      gtk_file_chooser_add_filter(chooser, gtk_filter);
+    }
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+
+    auto* pending = new DialogDone(std::move(done));
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                       std::unique_ptr<DialogDone> done(static_cast<DialogDone*>(data));
+                       std::vector<std::filesystem::path> chosen;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                         for (GSList* it = files; it; it = it->next) {
+                           chosen.emplace_back(static_cast<const char*>(it->data));
+                         }
+                         g_slist_free_full(files, g_free);
+                       }
+                       g_object_unref(dialog);
+                       (*done)(std::move(chosen));
+                     }),
+                     pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+ private:
+  void create_web_context() {
+    const auto& identifier = context().configuration.app.identifier;
+    const std::string data_dir = (context().fs_scope.app_local_data() / "webview").string();
+    const std::string cache_dir = web_cache_dir(identifier).string();
+    GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
+                     "base-cache-directory", cache_dir.c_str(), nullptr)));
+    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
+    js_context_ = jsc_context_new();
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    for (const std::string& scheme : scheme_names()) {
+      webkit_web_context_register_uri_scheme(
+          web_context_, scheme.c_str(),
+          +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkShell*>(self)->answer(request); }, this,
+          nullptr);
+      webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
+
+    g_signal_connect(web_context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
+                                                                       gpointer self) {
+                       g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination),
+                                        self);
+                     }),
+                     this);
+
+    if constexpr (automation_build) {
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+    }
+  }
+
+  void answer(WebKitURISchemeRequest* request) {
+    HttpResponse response =
+        handle_scheme_request(webkit_uri_scheme_request_get_scheme(request), webkit_uri_scheme_request_get_uri(request));
+    const gsize size = response.body.size();
+    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
+                                               +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
+                                               body);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(reply.get(), static_cast<guint>(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+      if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+        webkit_uri_scheme_response_set_content_type(reply.get(), value.c_str());
+      }
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply.get());
+  }
+
+  void create_main_window() {
+    const config::WindowConfig& window = context().main_window();
+    main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* gtk_window = GTK_WINDOW(main_window_);
+    gtk_window_set_title(gtk_window, window.title.c_str());
+    gtk_window_set_default_size(gtk_window, static_cast<gint>(window.width), static_cast<gint>(window.height));
+    gtk_window_set_resizable(gtk_window, window.resizable);
+    gtk_window_set_decorated(gtk_window, window.decorations);
+    gtk_window_set_deletable(gtk_window, window.closable);
+    gtk_window_set_keep_above(gtk_window, window.always_on_top);
+    gtk_window_set_keep_below(gtk_window, window.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(gtk_window, window.skip_taskbar);
+    gtk_window_set_accept_focus(gtk_window, window.focused);
+    if (window.maximized) gtk_window_maximize(gtk_window);
+    if (window.fullscreen) gtk_window_fullscreen(gtk_window);
+    set_icon(gtk_window);
+    g_signal_connect(main_window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                       static_cast<GtkShell*>(self)->main_window_ = nullptr;
+                       gtk_main_quit();
+                     }),
+                     this);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    add_bridge(content);
+    main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                              content, "is-controlled-by-automation", automation_build, nullptr));
+    g_object_unref(content);
+    g_signal_connect(main_view_, "decide-policy", G_CALLBACK(&GtkShell::on_main_policy), this);
+
+    gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
+    webkit_web_view_load_uri(main_view_, start_url().c_str());
+    if (window.visible) gtk_widget_show_all(main_window_);
+    gtk_widget_grab_focus(GTK_WIDGET(main_view_));
+  }
+
+  void set_icon(GtkWindow* window) {
+    const config::Icon& icon = context().window_icon;
+    if (icon.width == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+    GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                           static_cast<int>(icon.width * 4)));
+    g_bytes_unref(pixels);
+    gtk_window_set_icon(window, pixbuf.get());
+  }
+
+  void add_bridge(WebKitUserContentManager* content) {
+    WebKitUserScript* page_side =
+        webkit_user_script_new(bridge::page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, page_side);
+    webkit_user_script_unref(page_side);
+    WebKitUserScript* relay =
+        webkit_user_script_new_for_world(bridge::relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, relay);
+    webkit_user_script_unref(relay);
+
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, bridge_handler, bridge_world);
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + bridge_handler).c_str(),
+                     G_CALLBACK(&GtkShell::on_bridge_message), this);
+  }
+
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    auto pending = std::make_shared<ReplyRef>(reply);
+    auto send = [self, pending](const Answer& answer) {
+      const std::string text = reply_text(answer);
+      GObjectPtr<JSCValue> value(jsc_value_new_string(self->js_context_, text.c_str()));
+      webkit_script_message_reply_return_value(pending->reply, value.get());
+    };
+    if (!jsc_value_is_object(message)) {
+      send({false, "\"invalid bridge message\""});
+      return TRUE;
+    }
+    // The relay reports the calling document's origin; the web view's own
+    // address must agree, so a page that got into the view some other way
+    // reaches nothing.
+    Caller caller{self->context().main_window().label, property_text(message, "origin")};
+    const char* view_uri = webkit_web_view_get_uri(self->main_view_);
+    if (!view_uri || !on_app_origin(view_uri)) caller.origin.clear();
+    self->handle_call(caller, property_text(message, "command"), property_text(message, "args"), send);
+    return TRUE;
+  }
+
+  static gboolean on_main_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string_view scheme = scheme_of(uri);
+
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      if (scheme == "http" || scheme == "https") {
+        gtk_show_uri_on_window(GTK_WINDOW(self->main_window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
+      } else if (scheme == "zelvanto") {
+        self->open_viewer(uri);
+      }
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    // The main window stays on the app origin; frames of the page may hold
+    // inline documents. A media address (a download link) is saved, never
+    // shown in the page's place.
+    if (on_app_origin(uri) || uri == "about:blank" || uri == "about:srcdoc") {
+      webkit_policy_decision_use(decision);
+    } else if (scheme == "zelvanto") {
+      webkit_policy_decision_ignore(decision);
+      self->save_media(uri);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  // A plain window showing one media address: no bridge, nothing else loads.
+  void open_viewer(const std::string& uri) {
+    const config::WindowConfig& window = context().main_window();
+    GtkWidget* viewer = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(viewer), window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(viewer), static_cast<gint>(window.width), static_cast<gint>(window.height));
+    set_icon(GTK_WINDOW(viewer));
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, nullptr));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                           WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                       if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) webkit_policy_decision_ignore(decision);
+                         return type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+                       }
+                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                       const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(
+                           webkit_navigation_policy_decision_get_navigation_action(navigation)));
+                       if (scheme_of(target) == "zelvanto" || std::string_view(target) == "about:blank") {
+                         webkit_policy_decision_use(decision);
+                       } else {
+                         webkit_policy_decision_ignore(decision);
+                       }
+                       return TRUE;
+                     }),
+                     nullptr);
+    gtk_container_add(GTK_CONTAINER(viewer), view);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
+    gtk_widget_show_all(viewer);
+  }
+
+  // A download link to a media address: the web view cannot download from our
+  // own schemes, so the shell asks where to save and writes the entry itself.
+  void save_media(const std::string& uri) {
+    struct Pending {
+      GtkShell* self;
+      std::string uri;
+    };
+    GtkFileChooserNative* dialog = save_dialog(suggested_file_name(uri));
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                       std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GString_ path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+                         if (auto saved = pending->self->save_scheme_resource(pending->uri, path.get()); !saved) {
+                           pending->self->show_error(saved.error());
+                         }
+                       }
+                       g_object_unref(dialog);
+                     }),
+                     (new Pending{this, uri}));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  GtkFileChooserNative* save_dialog(const std::string& suggested_name) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new("Save file", main_window_ ? GTK_WINDOW(main_window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    return dialog;
+  }
+
+  void show_error(const std::string& text) {
+    GtkWidget* box = gtk_message_dialog_new(main_window_ ? GTK_WINDOW(main_window_) : nullptr, GTK_DIALOG_MODAL,
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(box);
+  }
+
+  // Other downloads (e.g. a blob the page made): the same save dialog, without
+  // blocking the event loop; the download waits for the answer.
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    GtkFileChooserNative* dialog = self->save_dialog(suggested_name ? suggested_name : "");
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                       GObjectPtr<WebKitDownload> download(static_cast<WebKitDownload*>(data));
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GString_ uri(gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)));
+                         webkit_download_set_allow_overwrite(download.get(), TRUE);
+                         webkit_download_set_destination(download.get(), uri.get());
+                       } else {
+                         webkit_download_cancel(download.get());
+                       }
+                       g_object_unref(dialog);
+                     }),
+                     g_object_ref(download));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    return TRUE;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->context().package.name.c_str());
+    const config::SemanticVersion& version = self->context().package.version;
+    webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
+                                        static_cast<guint64>(version.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                       return static_cast<GtkShell*>(data)->main_view_;
+                     }),
+                     self);
+  }
+
+  WebKitWebContext* web_context_ = nullptr;
+  JSCContext* js_context_ = nullptr;
+  GtkWidget* main_window_ = nullptr;
+  WebKitWebView* main_view_ = nullptr;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts,
+                                                                       config::ShellContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("GTK cannot be initialised: no display to open");
+  return std::make_unique<GtkShell>(std::move(parts), std::move(context));
+}
+
+}  // namespace zelvanto::shell

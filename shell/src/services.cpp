@@ -1,0 +1,246 @@
+#include "services.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "utf8.hpp"
+
+namespace zelvanto::shell::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view app_local_data_name = "appLocalData";
+
+std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+std::string os_reason(const std::error_code& error) { return error.message(); }
+
+const json::Value* member(const json::Value& args, std::string_view key) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+// The absolute path that `path_key` names (relative to the application-local-
+// data folder when `base_key` says so), checked and resolved by the scope.
+std::expected<fs::path, Answer> scoped_path(std::string_view command, const json::Value& args,
+                                            std::string_view path_key, std::string_view base_key,
+                                            const config::FsScope& scope) {
+  const json::Value* path = member(args, path_key);
+  if (!path || !path->is_string()) {
+    return std::unexpected(invalid_args(command, "missing string `" + std::string(path_key) + "`"));
+  }
+  const std::string& text = path->get_ref<const std::string&>();
+  // The system's calls would stop at a NUL and reach another file than the one checked.
+  if (text.find('\0') != std::string::npos) return std::unexpected(invalid_args(command, "the path contains a NUL byte"));
+  fs::path requested(text);
+  if (const json::Value* base = member(args, base_key)) {
+    if (!base->is_string() || base->get<std::string>() != app_local_data_name) {
+      return std::unexpected(
+          invalid_args(command, "`" + std::string(base_key) + "` must be \"" + std::string(app_local_data_name) + "\""));
+    }
+    requested = scope.app_local_data() / requested;
+  } else if (!requested.is_absolute()) {
+    return std::unexpected(failure("path must be absolute without a base directory: " + quoted(requested)));
+  }
+  auto checked = scope.check(requested);
+  if (!checked) return std::unexpected(failure(checked.error()));
+  return *checked;
+}
+
+std::optional<bool> flag(const json::Value& args, std::string_view key) {
+  const json::Value* value = member(args, key);
+  if (!value) return false;
+  if (!value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+Answer answer_exists(const fs::path& path) {
+  std::error_code error;
+  bool found = fs::exists(path, error);
+  if (error && error != std::errc::no_such_file_or_directory) {
+    return failure("failed to check " + quoted(path) + ": " + os_reason(error));
+  }
+  return success(found);
+}
+
+Answer answer_read_text(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    return failure("failed to read file " + quoted(path) + ": " +
+                   os_reason(std::make_error_code(std::errc::is_a_directory)));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return failure("failed to open file " + quoted(path) + ": " + std::strerror(errno));
+  std::vector<std::uint8_t> bytes;
+  try {
+    // libstdc++'s filebuf throws on a read error even without an exception mask.
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return failure("failed to read file " + quoted(path) + ": " + std::strerror(errno));
+  }
+  if (in.bad()) return failure("failed to read file " + quoted(path) + ": " + std::strerror(errno));
+  return success(utf8::sanitize(bytes));
+}
+
+Answer answer_write_text(const fs::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return failure("failed to open file " + quoted(path) + ": " + std::strerror(errno));
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  out.close();
+  if (!out) return failure("failed to write file " + quoted(path) + ": " + std::strerror(errno));
+  return success(nullptr);
+}
+
+Answer answer_mkdir(const fs::path& path, bool recursive) {
+  std::error_code error;
+  if (recursive) {
+    fs::create_directories(path, error);
+  } else if (!fs::create_directory(path, error) && !error) {
+    error = std::make_error_code(std::errc::file_exists);
+  }
+  if (error) return failure("failed to create directory " + quoted(path) + ": " + os_reason(error));
+  return success(nullptr);
+}
+
+Answer answer_copy(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+  if (error) return failure("failed to copy " + quoted(from) + " to " + quoted(to) + ": " + os_reason(error));
+  return success(nullptr);
+}
+
+Answer answer_remove(const fs::path& path, bool recursive) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) {
+    return failure("failed to remove " + quoted(path) + ": " +
+                   os_reason(std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
+  if (recursive) {
+    fs::remove_all(path, error);
+  } else {
+    fs::remove(path, error);
+  }
+  if (error) return failure("failed to remove " + quoted(path) + ": " + os_reason(error));
+  return success(nullptr);
+}
+
+}  // namespace
+
+Answer failure(std::string_view text) { return {false, json::write(json::Value(std::string(text)))}; }
+
+Answer success(const json::Value& value) { return {true, json::write(value)}; }
+
+Answer invalid_args(std::string_view command, std::string_view what) {
+  return failure("invalid args for command " + std::string(command) + ": " + std::string(what));
+}
+
+std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const config::FsScope& scope) {
+  const std::string name = "fs." + std::string(command);
+  auto with_path = [&](auto&& act) -> Answer {
+    auto path = scoped_path(name, args, "path", "baseDir", scope);
+    if (!path) return path.error();
+    return act(*path);
+  };
+
+  if (command == "exists") return with_path(answer_exists);
+  if (command == "read_text_file") return with_path(answer_read_text);
+  if (command == "write_text_file") {
+    const json::Value* contents = member(args, "contents");
+    if (!contents || !contents->is_string()) return invalid_args(name, "missing string `contents`");
+    return with_path([&](const fs::path& path) { return answer_write_text(path, contents->get_ref<const std::string&>()); });
+  }
+  if (command == "mkdir" || command == "remove") {
+    auto recursive = flag(args, "recursive");
+    if (!recursive) return invalid_args(name, "`recursive` must be a boolean");
+    return with_path([&](const fs::path& path) {
+      return command == "mkdir" ? answer_mkdir(path, *recursive) : answer_remove(path, *recursive);
+    });
+  }
+  if (command == "copy_file") {
+    auto from = scoped_path(name, args, "fromPath", "fromPathBaseDir", scope);
+    if (!from) return from.error();
+    auto to = scoped_path(name, args, "toPath", "toPathBaseDir", scope);
+    if (!to) return to.error();
+    return answer_copy(*from, *to);
+  }
+  return std::nullopt;
+}
+
+std::optional<Answer> path_command(std::string_view command, const json::Value& args,
+                                   const config::FsScope& scope) {
+  const std::string name = "path." + std::string(command);
+  if (command == "resolve_directory") {
+    const json::Value* directory = member(args, "directory");
+    if (!directory || !directory->is_string()) return invalid_args(name, "missing string `directory`");
+    if (directory->get<std::string>() != app_local_data_name) {
+      return failure("unknown directory: " + directory->get<std::string>());
+    }
+    return success(scope.app_local_data().string());
+  }
+  if (command == "join") {
+    const json::Value* paths = member(args, "paths");
+    if (!paths || !paths->is_array()) return invalid_args(name, "missing array `paths`");
+    fs::path joined;
+    for (const json::Value& part : *paths) {
+      if (!part.is_string()) return invalid_args(name, "`paths` must hold strings");
+      joined /= part.get<std::string>();
+    }
+    return success(joined.string());
+  }
+  return std::nullopt;
+}
+
+std::optional<Answer> app_command(std::string_view command, const config::ShellContext& context) {
+  if (command == "name") return success(context.package.name);
+  if (command == "version") return success(context.configuration.app.version);
+  return std::nullopt;
+}
+
+std::expected<OpenDialogOptions, std::string> dialog_options(const json::Value& args) {
+  OpenDialogOptions options;
+  auto multiple = flag(args, "multiple");
+  auto directory = flag(args, "directory");
+  if (!multiple) return std::unexpected("`multiple` must be a boolean");
+  if (!directory) return std::unexpected("`directory` must be a boolean");
+  options.multiple = *multiple;
+  options.directory = *directory;
+  if (const json::Value* title = member(args, "title")) {
+    if (!title->is_string()) return std::unexpected("`title` must be a string");
+    options.title = title->get<std::string>();
+  }
+  if (const json::Value* filters = member(args, "filters")) {
+    if (!filters->is_array()) return std::unexpected("`filters` must be an array");
+    for (const json::Value& filter : *filters) {
+      const json::Value* name = member(filter, "name");
+      const json::Value* extensions = member(filter, "extensions");
+      if (!name || !name->is_string() || !extensions || !extensions->is_array()) {
+        return std::unexpected("every filter needs a string `name` and an array `extensions`");
+      }
+      FileFilter parsed{name->get<std::string>(), {}};
+      for (const json::Value& extension : *extensions) {
+        if (!extension.is_string()) return std::unexpected("`extensions` must hold strings");
+        parsed.extensions.push_back(extension.get<std::string>());
+      }
+      options.filters.push_back(std::move(parsed));
+    }
+  }
+  return options;
+}
+
+Answer admit_and_answer(const std::vector<fs::path>& chosen, bool multiple, config::FsScope& scope) {
+  for (const fs::path& path : chosen) scope.admit(path);
+  if (chosen.empty()) return success(nullptr);
+  if (!multiple) return success(chosen.front().string());
+  json::Value paths = json::Value::array();
+  for (const fs::path& path : chosen) paths.push_back(path.string());
+  return success(paths);
+}
+
+}  // namespace zelvanto::shell::detail

@@ -1,0 +1,43 @@
+// The shell's own services that the page reaches through the bridge, apart
+// from the dialog itself: file system, path, application information, and
+// the admission and answer of a dialog's choice. No toolkit types.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zelvanto/json.hpp"
+#include "zelvanto/shell.hpp"
+#include "zelvanto/shell_config.hpp"
+
+namespace zelvanto::shell::detail {
+
+// The error text written as a JSON string.
+Answer failure(std::string_view text);
+Answer success(const json::Value& value);
+
+// "invalid args for command <name>: <what>".
+Answer invalid_args(std::string_view command, std::string_view what);
+
+// fs.exists, fs.read_text_file, fs.write_text_file, fs.mkdir, fs.copy_file,
+// fs.remove; every path goes through the scope first. `command` is the part
+// after "fs.". std::nullopt: no such command.
+std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const config::FsScope& scope);
+
+// path.resolve_directory, path.join.
+std::optional<Answer> path_command(std::string_view command, const json::Value& args,
+                                   const config::FsScope& scope);
+
+// app.name, app.version.
+std::optional<Answer> app_command(std::string_view command, const config::ShellContext& context);
+
+// The options of dialog.open.
+std::expected<OpenDialogOptions, std::string> dialog_options(const json::Value& args);
+
+// Admits every chosen path into the scope, then answers: null when nothing was
+// chosen, the one path, or (multiple) the list of paths.
+Answer admit_and_answer(const std::vector<std::filesystem::path>& chosen, bool multiple, config::FsScope& scope);
+
+}  // namespace zelvanto::shell::detail

@@ -1,0 +1,241 @@
+// Drives the real program window for tests: starts a private X server
+// (Xvfb) and WebKitGTK's WebDriver, opens a session that launches the
+// automation build of the program, and talks to the page through WebDriver.
+//
+//   const app = await start({ program });
+//   await app.waitForPage();
+//   await app.waitFor("return document.body.innerText.trim().length > 0");
+//   const answer = await app.invoke('app.name');   // { ok: true, value } or { ok: false, error }
+//   await app.screenshot('shot.png');
+//   await app.stop();
+//
+// Every run gets its own HOME and XDG folders under a temporary directory
+// (pass `home` to reuse one across runs), so nothing of the user's is touched.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { mkdtemp, mkdir, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const W3C_ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(what, probe, { timeout = 30_000, interval = 100 } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message ?? last}` : ''}`);
+    }
+    await sleep(interval);
+  }
+}
+
+// Starts Xvfb on a display it picks itself (-displayfd) and answers ":N".
+async function startXvfb(env) {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'], {
+    env,
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  xvfb.stderr.on('data', (chunk) => (log += chunk));
+  let number = '';
+  const display = await new Promise((resolve, reject) => {
+    xvfb.stdio[3].on('data', (chunk) => {
+      number += chunk;
+      if (number.includes('\n')) resolve(`:${number.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}): ${log}`)));
+  });
+  return { xvfb, display };
+}
+
+function stopProcess(child, signal = 'SIGTERM') {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const ended = once(child, 'exit');
+  child.kill(signal);
+  return Promise.race([ended, sleep(2000).then(() => child.kill('SIGKILL'))]);
+}
+
+class WebDriver {
+  constructor(port) {
+    this.base = `http://127.0.0.1:${port}`;
+  }
+
+  async request(method, route, body, timeout = 60_000) {
+    const response = await fetch(this.base + route, {
+      method,
+      signal: AbortSignal.timeout(timeout),
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const reply = await response.json();
+    if (!response.ok) {
+      const { error, message } = reply.value ?? {};
+      throw new Error(`WebDriver ${method} ${route}: ${error}: ${message}`);
+    }
+    return reply.value;
+  }
+}
+
+export class App {
+  constructor({ home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome }) {
+    Object.assign(this, { home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome });
+  }
+
+  route(suffix) {
+    return `/session/${this.sessionId}${suffix}`;
+  }
+
+  // Runs `script` (a function body; arguments in `arguments`) in the page.
+  execute(script, args = []) {
+    return this.driver.request('POST', this.route('/execute/sync'), { script, args });
+  }
+
+  // Runs `script` with a callback as its last argument and answers what it is called with.
+  executeAsync(script, args = []) {
+    return this.driver.request('POST', this.route('/execute/async'), { script, args });
+  }
+
+  // Waits until the start page is loaded and the bridge is there; answers the page's address.
+  waitForPage(timeout = 30_000) {
+    return until(
+      'the page',
+      () =>
+        this.execute(
+          "return document.readyState === 'complete' && typeof window.__zelvanto === 'object' && location.href",
+        ),
+      { timeout },
+    );
+  }
+
+  // Waits until `script` (a function body) answers something truthy in the page; answers that.
+  waitFor(script, { timeout = 30_000, args = [] } = {}) {
+    return until(`page condition ${script}`, () => this.execute(script, args), { timeout });
+  }
+
+  // Waits for the page's next two frames, so what was rendered has been painted.
+  settle() {
+    return this.executeAsync(`const done = arguments[0];
+      requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
+  }
+
+  // One call through the page's real bridge: { ok: true, value } or { ok: false, error }.
+  invoke(command, args) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__zelvanto.invoke(arguments[0], arguments[1]).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error, type: typeof error }));`,
+      [command, args ?? {}],
+    );
+  }
+
+  async findElement(css) {
+    const found = await this.driver.request('POST', this.route('/element'), { using: 'css selector', value: css });
+    return found[W3C_ELEMENT];
+  }
+
+  async click(css) {
+    const element = await this.findElement(css);
+    await this.driver.request('POST', this.route(`/element/${element}/click`), {});
+  }
+
+  async type(css, text) {
+    const element = await this.findElement(css);
+    await this.driver.request('POST', this.route(`/element/${element}/value`), { text });
+  }
+
+  async text(css) {
+    const element = await this.findElement(css);
+    return this.driver.request('GET', this.route(`/element/${element}/text`));
+  }
+
+  // Writes a PNG of the window's page to `file`.
+  async screenshot(file) {
+    const base64 = await this.driver.request('GET', this.route('/screenshot'));
+    await mkdir(path.dirname(file), { recursive: true });
+    await writeFile(file, Buffer.from(base64, 'base64'));
+    return file;
+  }
+
+  // Writes a PNG of the whole X screen (window frame and any dialog included).
+  async screenshotScreen(file) {
+    await mkdir(path.dirname(file), { recursive: true });
+    const grab = spawn('import', ['-window', 'root', file], { env: this.env, stdio: 'ignore' });
+    const [code] = await once(grab, 'exit');
+    if (code !== 0) throw new Error(`import failed (${code})`);
+    return file;
+  }
+
+  // Ends the session (the program with it), the driver and the X server.
+  async stop({ keepHome = false } = {}) {
+    if (this.sessionId) {
+      await this.driver.request('DELETE', this.route('')).catch(() => {});
+      this.sessionId = null;
+    }
+    await stopProcess(this.driverProcess);
+    await stopProcess(this.xvfb);
+    if (this.ownsHome && !keepHome) await rm(this.home, { recursive: true, force: true });
+  }
+}
+
+// Starts the automation build `program` in a fresh X server under WebDriver.
+// `sessionTimeout` bounds the wait for the program to take the session.
+export async function start({ program, home, args = ['--automation'], timeout = 30_000, sessionTimeout = 60_000 }) {
+  const ownsHome = !home;
+  home ??= await mkdtemp(path.join(tmpdir(), 'zelvanto-window-'));
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+    LANG: 'C.UTF-8',
+    NO_AT_BRIDGE: '1',
+  };
+  for (const dir of ['data', 'cache', 'config', 'runtime']) await mkdir(path.join(home, dir), { recursive: true, mode: 0o700 });
+
+  const { xvfb, display } = await startXvfb(env);
+  env.DISPLAY = display;
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let driverLog = '';
+  driverProcess.stderr.on('data', (chunk) => (driverLog += chunk));
+  const driver = new WebDriver(port);
+  const app = new App({ home, env, xvfb, display, driver, driverProcess, sessionId: null, ownsHome });
+  try {
+    await until('WebKitWebDriver', () => driver.request('GET', '/status').then((status) => status.ready), { timeout });
+    const session = await driver.request(
+      'POST',
+      '/session',
+      { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args } } } },
+      sessionTimeout,
+    );
+    app.sessionId = session.sessionId;
+    return app;
+  } catch (error) {
+    await app.stop();
+    throw new Error(`${error.message}${driverLog ? `\nWebKitWebDriver: ${driverLog}` : ''}`, { cause: error });
+  }
+}

@@ -1,19 +1,9 @@
 #include <sodium.h>
 
 #include "zelvanto/backend.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::desktop {
-
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 MasterKey::~MasterKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
 
@@ -33,8 +23,8 @@ std::expected<MasterKey, std::string> decode_master_key(std::string_view hex) {
   MasterKey key;
   if (hex.size() != 2 * key.bytes().size()) return std::unexpected("master-key no es hex");
   for (std::size_t i = 0; i < key.bytes().size(); ++i) {
-    int high = hex_value(hex[2 * i]);
-    int low = hex_value(hex[2 * i + 1]);
+    int high = text::hex_digit_value(hex[2 * i]);
+    int low = text::hex_digit_value(hex[2 * i + 1]);
     if (high < 0 || low < 0) return std::unexpected("master-key no es hex");
     key.bytes()[i] = static_cast<std::uint8_t>(high << 4 | low);
   }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "utf8.hpp"
+#include "zelvanto/text.hpp"
 #include "zelvanto/backend.hpp"
 
 namespace zelvanto::desktop {
@@ -11,13 +12,6 @@ namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The length of the URI's "scheme:" prefix, or 0 when it has none (an
 // origin-form path such as "/ID/a.png", or "//ID/a.png").
@@ -48,21 +42,7 @@ HttpResponse not_found() { return {404, {}, {}}; }
 }  // namespace
 
 std::string decode_entry_name(std::string_view encoded) {
-  std::string bytes;
-  bytes.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    int high = -1, low = -1;
-    if (encoded[i] == '%' && encoded.size() - i >= 3) {
-      high = hex_value(encoded[i + 1]);
-      low = hex_value(encoded[i + 2]);
-    }
-    if (high >= 0 && low >= 0) {
-      bytes.push_back(static_cast<char>(high << 4 | low));
-      i += 2;
-    } else {
-      bytes.push_back(encoded[i]);
-    }
-  }
+  std::string bytes = text::percent_decode(encoded);
   return utf8::sanitize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 

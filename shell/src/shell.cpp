@@ -8,6 +8,7 @@
 
 #include "services.hpp"
 #include "zelvanto/json.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::shell {
 
@@ -29,26 +30,6 @@ std::string_view uri_path(std::string_view uri) {
 std::string_view scheme_of(std::string_view uri) {
   auto colon = uri.find(':');
   return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
 }
 
 HttpResponse serve_asset(const config::AssetSet& assets, std::string_view uri) {
@@ -97,7 +78,7 @@ std::expected<void, std::string> Shell::save_scheme_resource(std::string_view ur
 }
 
 std::string Shell::suggested_file_name(std::string_view uri) {
-  const std::string decoded = percent_decode(uri_path(uri));
+  const std::string decoded = text::percent_decode(uri_path(uri));
   const auto slash = decoded.rfind('/');
   std::string name = slash == std::string::npos ? decoded : decoded.substr(slash + 1);
   return name.empty() || name == "." || name == ".." ? std::string("download") : name;

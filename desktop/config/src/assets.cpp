@@ -1,4 +1,5 @@
 #include "zelvanto/shell_config.hpp"
+#include "zelvanto/text.hpp"
 
 #include <brotli/decode.h>
 
@@ -7,28 +8,6 @@
 
 namespace zelvanto::config {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A '%' not followed by two hexadecimal digits stays as it is.
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::expected<std::vector<std::uint8_t>, std::string> decompress(std::string_view key, const CompressedAsset& asset) {
     std::vector<std::uint8_t> plain(asset.plain_size);
@@ -86,7 +65,7 @@ std::string_view mime_type_for(std::string_view key) {
 
 std::expected<Asset, std::string> resolve_asset(const AssetSet& assets, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path = percent_decode(request_path);
+    std::string path = text::percent_decode(request_path);
     if (path.starts_with('/')) path.erase(0, 1);
     if (path.empty()) path = "index.html";
 

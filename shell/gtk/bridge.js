@@ -14,10 +14,10 @@
   let lastId = 0;
 
   document.addEventListener('zelvanto:answer', (event) => {
-    const answer = parse(event.detail);
-    const call = pending.get(answer.id);
+    const { id, answer } = parse(event.detail);
+    const call = pending.get(id);
     if (!call) return;
-    pending.delete(answer.id);
+    pending.delete(id);
     if (answer.ok) call.resolve(answer.value);
     else call.reject(String(answer.error));
   });

@@ -5,8 +5,10 @@
   'use strict';
   const handler = window.webkit.messageHandlers.zelvanto;
 
-  function answer(id, result) {
-    document.dispatchEvent(new CustomEvent('zelvanto:answer', { detail: JSON.stringify({ id, ...result }) }));
+  // The native answer is JSON text already; it is passed on unparsed so a
+  // large answer is parsed once, by the page.
+  function answer(id, answerJson) {
+    document.dispatchEvent(new CustomEvent('zelvanto:answer', { detail: `{"id":${id},"answer":${answerJson}}` }));
   }
 
   document.addEventListener('zelvanto:invoke', (event) => {
@@ -17,8 +19,8 @@
       return;
     }
     handler.postMessage({ origin: location.origin, command: call.command, args: call.args }).then(
-      (text) => answer(call.id, JSON.parse(text)),
-      (error) => answer(call.id, { ok: false, error: String(error?.message ?? error) }),
+      (text) => answer(call.id, text),
+      (error) => answer(call.id, JSON.stringify({ ok: false, error: String(error?.message ?? error) })),
     );
   });
 })();

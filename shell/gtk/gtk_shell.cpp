@@ -59,11 +59,18 @@ std::string_view scheme_of(std::string_view uri) {
 
 bool on_app_origin(std::string_view uri) { return starts_with(uri, std::string(app_origin) + "/"); }
 
+// The whole text, NUL bytes included: a name or argument text cut at a NUL
+// would reach a different command or argument than the page sent.
 std::string property_text(JSCValue* object, const char* name) {
   GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
   if (!value || !jsc_value_is_string(value.get())) return {};
-  GString_ text(jsc_value_to_string(value.get()));
-  return text ? std::string(text.get()) : std::string{};
+  GBytes* bytes = jsc_value_to_string_as_bytes(value.get());
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data == nullptr ? "" : data, size);
+  g_bytes_unref(bytes);
+  return text;
 }
 
 // {"ok":true,"value":<json>} or {"ok":false,"error":<text as JSON string>}:

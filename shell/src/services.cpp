@@ -31,7 +31,7 @@ const json::Value* member(const json::Value& args, std::string_view key) {
 // data folder when `base_key` says so), checked and resolved by the scope.
 std::expected<fs::path, Answer> scoped_path(std::string_view command, const json::Value& args,
                                             std::string_view path_key, std::string_view base_key,
-                                            const config::FsScope& scope) {
+                                            const config::FsScope& scope, bool follow_last_link = true) {
   const json::Value* path = member(args, path_key);
   if (!path || !path->is_string()) {
     return std::unexpected(invalid_args(command, "missing string `" + std::string(path_key) + "`"));
@@ -49,7 +49,7 @@ std::expected<fs::path, Answer> scoped_path(std::string_view command, const json
   } else if (!requested.is_absolute()) {
     return std::unexpected(failure("path must be absolute without a base directory: " + quoted(requested)));
   }
-  auto checked = scope.check(requested);
+  auto checked = follow_last_link ? scope.check(requested) : scope.check_entry(requested);
   if (!checked) return std::unexpected(failure(checked.error()));
   return *checked;
 }
@@ -159,9 +159,11 @@ std::optional<Answer> fs_command(std::string_view command, const json::Value& ar
   if (command == "mkdir" || command == "remove") {
     auto recursive = flag(args, "recursive");
     if (!recursive) return invalid_args(name, "`recursive` must be a boolean");
-    return with_path([&](const fs::path& path) {
-      return command == "mkdir" ? answer_mkdir(path, *recursive) : answer_remove(path, *recursive);
-    });
+    if (command == "mkdir") return with_path([&](const fs::path& path) { return answer_mkdir(path, *recursive); });
+    // A link is removed itself, never the file or folder it points to.
+    auto path = scoped_path(name, args, "path", "baseDir", scope, false);
+    if (!path) return path.error();
+    return answer_remove(*path, *recursive);
   }
   if (command == "copy_file") {
     auto from = scoped_path(name, args, "fromPath", "fromPathBaseDir", scope);

@@ -282,6 +282,28 @@ TEST_F(ShellTest, FileSystemCommandsInsideTheFolder) {
   EXPECT_EQ(value_of(call("fs.exists", {{"path", "a/b/i.json"}, {"baseDir", base}})), false);
 }
 
+TEST_F(ShellTest, RemovingALinkRemovesTheLinkNotWhatItPointsTo) {
+  const std::string base = "appLocalData";
+  write_file(data_ / "real.txt", "kept");
+  fs::create_directories(data_ / "real-dir");
+  write_file(data_ / "real-dir/inner.txt", "kept");
+  write_file(root_ / "outside.txt", "outside");
+  fs::create_symlink(data_ / "real.txt", data_ / "link.txt");
+  fs::create_symlink(data_ / "real-dir", data_ / "link-dir");
+  fs::create_symlink(root_ / "outside.txt", data_ / "link-out.txt");
+
+  EXPECT_EQ(value_of(call("fs.remove", {{"path", "link.txt"}, {"baseDir", base}})), nullptr);
+  EXPECT_EQ(value_of(call("fs.remove", {{"path", "link-dir/"}, {"baseDir", base}, {"recursive", true}})), nullptr);
+  EXPECT_EQ(value_of(call("fs.remove", {{"path", "link-out.txt"}, {"baseDir", base}})), nullptr)
+      << "the link lies inside the folder, so it may go";
+  for (const char* link : {"link.txt", "link-dir", "link-out.txt"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ / link))) << link;
+  }
+  EXPECT_EQ(read_file(data_ / "real.txt"), "kept");
+  EXPECT_EQ(read_file(data_ / "real-dir/inner.txt"), "kept");
+  EXPECT_EQ(read_file(root_ / "outside.txt"), "outside");
+}
+
 TEST_F(ShellTest, SchemeRequestsGoToTheirHandlers) {
   auto media = shell_->handle_scheme_request("zelvanto", "zelvanto://localhost/0123456789abcdef/a.png");
   EXPECT_EQ(media.status, 200);

@@ -134,6 +134,12 @@ test('the bridge answers unknown and ungranted commands with the shell’s texts
     error: 'command no_such_command not found',
     type: 'string',
   });
+  // A NUL byte is part of the name: nothing answers to a name cut short at it.
+  assert.deepEqual(await app.invoke('open_zelvanto\u0000x', { data: [0, 255] }), {
+    ok: false,
+    error: 'command open_zelvanto\u0000x not found',
+    type: 'string',
+  });
   assert.deepEqual(await app.invoke('dialog.message', {}), {
     ok: false,
     error: 'dialog.message not allowed',

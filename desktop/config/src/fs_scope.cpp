@@ -135,15 +135,30 @@ void FsScope::admit(const fs::path& exact_path) {
 std::expected<fs::path, std::string> FsScope::check(const fs::path& path) const {
     auto resolved = resolve_path(path);
     if (!resolved) return resolved;
+    return allow(std::move(*resolved), path);
+}
+
+std::expected<fs::path, std::string> FsScope::check_entry(const fs::path& path) const {
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const fs::path entry(text);
+    const fs::path name = entry.filename();
+    if (name.empty() || name == "." || name == "..") return check(path);
+    auto parent = resolve_path(entry.parent_path());
+    if (!parent) return parent;
+    return allow(*parent / name, path);
+}
+
+std::expected<fs::path, std::string> FsScope::allow(fs::path resolved, const fs::path& requested) const {
     // The folder itself is resolved afresh: it may not exist on the first run
     // or lie below a linked home folder.
     const auto root = resolve_path(root_);
-    if (root && is_within(*resolved, *root)) return resolved;
+    if (root && is_within(resolved, *root)) return resolved;
     {
         std::lock_guard guard(admitted_->lock);
-        if (std::ranges::find(admitted_->paths, *resolved) != admitted_->paths.end()) return resolved;
+        if (std::ranges::find(admitted_->paths, resolved) != admitted_->paths.end()) return resolved;
     }
-    return std::unexpected("path not allowed: " + path.string());
+    return std::unexpected("path not allowed: " + requested.string());
 }
 
 }  // namespace zelvanto::config

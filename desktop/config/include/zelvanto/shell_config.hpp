@@ -214,7 +214,13 @@ public:
     // it, else an error text. Operate on the answered path, not on the input.
     std::expected<std::filesystem::path, std::string> check(const std::filesystem::path& path) const;
 
+    // As check(), but a symbolic link in the last component is the entry
+    // itself, not its target: what removing the path must act on.
+    std::expected<std::filesystem::path, std::string> check_entry(const std::filesystem::path& path) const;
+
 private:
+    std::expected<std::filesystem::path, std::string> allow(std::filesystem::path resolved,
+                                                            const std::filesystem::path& requested) const;
     struct Admitted;
     std::filesystem::path root_;
     std::unique_ptr<Admitted> admitted_;

@@ -45,11 +45,11 @@ TEST(BackendOpenResult, KeysComeInTheAnswersOrderAndDocumentsAreRewrittenInByteO
             R"("media":["a b.jpg","b.png","é.txt"],)"
             R"("themes":[{"id":"noche","label":"Noche","hint":"Oscuro","palettes":[)"
             R"({"id":"azul","label":"Azul","appearance":"dark","colors":{"text":"#ffffff","wa-bg":"#102030"},"doodleOpacity":0.25},)"
-            R"({"id":"gris","label":"Gris","appearance":"light","colors":{"wa-in":"#eeeeee"},"doodleOpacity":1.0}],)"
-            R"("defaultPalette":"gris","metrics":{"bubble-blur":0.0,"bubble-in-radius":12.5},)"
+            R"({"id":"gris","label":"Gris","appearance":"light","colors":{"wa-in":"#eeeeee"},"doodleOpacity":1}],)"
+            R"("defaultPalette":"gris","metrics":{"bubble-blur":0,"bubble-in-radius":12.5},)"
             R"("scene":{"html":"<div>�</div>","css":"div{color:red}"}},)"
             R"({"id":"plano","label":"Plano","hint":"","palettes":[)"
-            R"({"id":"p","label":"P","appearance":"light","colors":{"text":"#000000"},"doodleOpacity":0.0}],)"
+            R"({"id":"p","label":"P","appearance":"light","colors":{"text":"#000000"},"doodleOpacity":0}],)"
             R"("defaultPalette":"p","metrics":{},"scene":null}]})");
 }
 
@@ -57,7 +57,7 @@ TEST(BackendOpenResult, AnyJsonValueIsAcceptedAndAnEmptyArchiveHasEmptyLists) {
   auto answer = open_result_json(archive_with(" 42 ", "[\"a\",18446744073709551615,-1,1e2,0.1]\r\n\t"), "0123456789abcdef");
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_EQ(*answer,
-            R"({"id":"0123456789abcdef","manifest":42,"chat":["a",18446744073709551615,-1,100.0,0.1],)"
+            R"({"id":"0123456789abcdef","manifest":42,"chat":["a",18446744073709551615,-1,100,0.1],)"
             R"("media":[],"themes":[]})");
 }
 

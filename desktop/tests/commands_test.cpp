@@ -234,11 +234,11 @@ TEST_F(BackendCommands, TheAnswerRewritesTheDocumentsAndCarriesMediaAndThemes) {
   EXPECT_EQ(answer->json,
             R"({"id":")" + archive_id(file) +
                 R"(","manifest":{"dateRange":{"from":"2023","to":"2024"},"title":"Otro"},)"
-                R"("chat":{"messages":[{"id":"m1","kind":"text","ts":1500000000000.0}]},)"
+                R"("chat":{"messages":[{"id":"m1","kind":"text","ts":1.5e+12}]},)"
                 R"("media":["a b.ogg","z.jpg"],)"
                 R"("themes":[{"id":"noche","label":"Noche","hint":"","palettes":[{"id":"azul","label":"Azul",)"
                 R"("appearance":"dark","colors":{"text":"#ffffff","wa-bg":"#102030"},"doodleOpacity":0.5}],)"
-                R"("defaultPalette":"azul","metrics":{"bubble-blur":4.0},"scene":{"html":"<p>hola</p>","css":"p{}"}}]})");
+                R"("defaultPalette":"azul","metrics":{"bubble-blur":4},"scene":{"html":"<p>hola</p>","css":"p{}"}}]})");
 }
 
 TEST_F(BackendCommands, AManifestThatIsNoObjectIsPassedThrough) {

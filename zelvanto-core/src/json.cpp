@@ -1,6 +1,8 @@
 #include "zelvanto/json.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <cstddef>
 #include <new>
@@ -208,9 +210,97 @@ std::expected<Value, std::string> parse(std::span<const std::uint8_t> text) {
   }
 }
 
+namespace {
+
+void write_text(std::string& out, std::string_view text) {
+  // Text that is not UTF-8 (only ever built in code) is written with U+FFFD
+  // rather than refused.
+  std::string repaired;
+  if (!utf8::is_valid(text)) {
+    repaired = utf8::sanitize({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    text = repaired;
+  }
+  out.push_back('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char digits[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out.push_back('"');
+}
+
+template <typename Number>
+void write_number(std::string& out, Number number) {
+  char digits[32];
+  // Without a format, to_chars writes a double as the shortest text that
+  // reads back as the same value.
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+void write_value(std::string& out, const Value& value) {
+  switch (value.type()) {
+    case Value::value_t::object: {
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.get_ref<const Value::object_t&>()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_text(out, key);
+        out.push_back(':');
+        write_value(out, member);
+      }
+      out.push_back('}');
+      return;
+    }
+    case Value::value_t::array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_value(out, element);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Value::value_t::string: return write_text(out, value.get_ref<const std::string&>());
+    case Value::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
+    case Value::value_t::number_unsigned: return write_number(out, value.get<std::uint64_t>());
+    case Value::value_t::number_integer: return write_number(out, value.get<std::int64_t>());
+    case Value::value_t::number_float: {
+      const double number = value.get<double>();
+      if (std::isfinite(number)) return write_number(out, number);
+      out += "null";
+      return;
+    }
+    default: out += "null"; return;  // null; binary and discarded values are never built
+  }
+}
+
+}  // namespace
+
 std::string write(const Value& value) {
-  // Text that is not UTF-8 is written with U+FFFD rather than refused.
-  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+  std::string out;
+  write_value(out, value);
+  return out;
 }
 
 }  // namespace zelvanto::json

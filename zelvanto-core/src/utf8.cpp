@@ -65,6 +65,21 @@ std::string sanitize(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+bool is_valid(std::string_view text) {
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t subpart = 0;
+    const std::size_t length = sequence_length(bytes, i, subpart);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::size_t scalar_count(std::string_view text) {
   std::size_t count = 0;
   for (const char c : text) {

@@ -13,6 +13,9 @@ namespace zelvanto::utf8 {
 // subpart of an ill-formed sequence becomes one U+FFFD.
 std::string sanitize(std::span<const std::uint8_t> bytes);
 
+// Whether the bytes are well-formed UTF-8.
+bool is_valid(std::string_view text);
+
 // Number of Unicode scalar values of valid UTF-8 text: the bytes that are not
 // continuation bytes.
 std::size_t scalar_count(std::string_view text);

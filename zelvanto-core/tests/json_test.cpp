@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,29 @@ TEST(JsonWrite, WritesCompactTextAndNeverThrows) {
                                     "s": "\"\\", "z": null, "t": true })");
   ASSERT_TRUE(value.has_value());
   EXPECT_EQ(zelvanto::json::write(*value),
-            R"({"n":[18446744073709551615,-9223372036854775808,0.1,-0.0,1.0],"s":"\"\\","t":true,"z":null})");
+            R"({"n":[18446744073709551615,-9223372036854775808,0.1,-0,1],"s":"\"\\","t":true,"z":null})");
   // A text that is not UTF-8 (built in code, never parsed) is written with U+FFFD.
   EXPECT_EQ(zelvanto::json::write(Value("a\xFF")), "\"a\xEF\xBF\xBD\"");
+}
+
+TEST(JsonWrite, NumbersAreTheShortestTextThatReadsBackAndTextIsEscaped) {
+  const struct {
+    Value value;
+    const char* written;
+  } cases[] = {
+      {Value(1.0), "1"},
+      {Value(0.5), "0.5"},
+      {Value(12.5), "12.5"},
+      {Value(1500000000000.0), "1.5e+12"},
+      {Value(0.1 + 0.2), "0.30000000000000004"},
+      {Value(std::numeric_limits<double>::infinity()), "null"},
+      {Value(std::nan("")), "null"},
+      {Value(std::uint64_t{42}), "42"},
+      {Value(std::int64_t{-42}), "-42"},
+      {Value(std::string("\x01\x1f\x7f\t\b\f\r/\u00e9")), "\"\\u0001\\u001f\x7f\\t\\b\\f\\r/\u00e9\""},
+      {Value(std::string("a\0b", 3)), "\"a\\u0000b\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zelvanto::json::write(c.value), c.written) << c.written;
 }
 
 }  // namespace

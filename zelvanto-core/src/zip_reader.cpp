@@ -337,18 +337,20 @@ std::expected<Entry, std::string> Reader::access(std::size_t i) const {
   }
   const std::uint8_t* l = payload_.data() + rec.local_offset;
   std::uint64_t data_at = rec.local_offset + local_size + le16(l + 26) + le16(l + 28);
-  if (!fits(data_at, rec.compressed_size, size)) {
-    return std::unexpected(named(rec.name) + ": data reaches past the end of the archive");
-  }
+  if (data_at > size) return std::unexpected(named(rec.name) + ": damaged local header");
+  // Data that cannot be read to its end is a failure of the read, not of the access.
+  const bool cut_short = !fits(data_at, rec.compressed_size, size);
   return Entry{.name = rec.name,
                .method = rec.method,
                .crc32 = rec.crc32,
                .size = rec.size,
-               .stored = ByteView(payload_.data() + data_at, rec.compressed_size)};
+               .stored = ByteView(payload_.data() + data_at, cut_short ? 0 : rec.compressed_size),
+               .cut_short = cut_short};
 }
 
 std::expected<Data, std::string> Reader::read(const Entry& entry, Into into) const {
   Data data;
+  if (entry.cut_short) return std::unexpected(named(entry.name) + ": data reaches past the end of the archive");
   if (entry.method == method_stored) {
     if (entry.stored.size() != entry.size) return std::unexpected(named(entry.name) + ": stored sizes differ");
     data.view_ = entry.stored;

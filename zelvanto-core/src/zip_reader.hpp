@@ -28,6 +28,7 @@ struct Entry {
   std::uint32_t crc32;
   std::uint64_t size;      // uncompressed size from the central directory
   ByteView stored;         // the entry's data as it lies in the payload
+  bool cut_short = false;  // its data reaches past the end of the payload: read() fails
 };
 
 // Where read() puts an inflated entry.

@@ -327,10 +327,10 @@ TEST(ZipReader, DamageFailsAtItsStageWithOurMessage) {
       {"local header signature", [&] { return zip_with(set([](ZipEntry& e) { e.local_signature = 0x04034b51; })); }, "access",
        "damaged local header"},
       {"compressed size reaching past the end",
-       [&] { return zip_with(set([](ZipEntry& e) { e.compressed_size = 1 << 20; })); }, "access",
+       [&] { return zip_with(set([](ZipEntry& e) { e.compressed_size = 1 << 20; })); }, "read",
        "data reaches past the end"},
       {"ZIP64 compressed size of 2^64 - 1",
-       [&] { return zip_with(set([](ZipEntry& e) { e.zip64 = true; e.compressed_size = ~std::uint64_t{0}; })); }, "access",
+       [&] { return zip_with(set([](ZipEntry& e) { e.zip64 = true; e.compressed_size = ~std::uint64_t{0}; })); }, "read",
        "data reaches past the end"},
       {"local name length reaching past the end",
        [] {
@@ -339,7 +339,7 @@ TEST(ZipReader, DamageFailsAtItsStageWithOurMessage) {
          layout.bytes[layout.local_offsets[0] + 27] = 0xFF;
          return layout.bytes;
        },
-       "access", "data reaches past the end"},
+       "access", "damaged local header"},
 
       {"CRC of a stored entry", [&] { return zip_with(set([](ZipEntry& e) { e.crc = 7; }), zip_stored); }, "read",
        "CRC-32 mismatch"},

@@ -23,19 +23,6 @@ std::expected<Archive, std::string> open_zip(ByteView zip) { return open_archive
 
 std::string text_of(ByteView bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-ZipEntry entry(std::string name, std::string_view data, std::uint16_t method = zip_deflated) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = bytes_of(data);
-  e.method = method;
-  return e;
-}
-
-ZipEntry changed(ZipEntry e, const std::function<void(ZipEntry&)>& change) {
-  change(e);
-  return e;
-}
-
 // A descriptor that passes validation, for the directory `id`.
 std::string theme_json(std::string_view id, std::string_view scene = "") {
   std::string s = "{\"id\":\"" + std::string(id) + "\",\"label\":\"Tema " + std::string(id) +

@@ -19,19 +19,6 @@ using testing::HasSubstr;
 using testing::StartsWith;
 using namespace testsupport;
 
-ZipEntry entry(std::string name, std::string_view data, std::uint16_t method = zip_deflated) {
-  ZipEntry e;
-  e.name = std::move(name);
-  e.data = bytes_of(data);
-  e.method = method;
-  return e;
-}
-
-ZipEntry changed(ZipEntry e, const std::function<void(ZipEntry&)>& change) {
-  change(e);
-  return e;
-}
-
 Bytes zip_of(std::vector<ZipEntry> entries) {
   ZipBuilder b;
   for (auto& e : entries) b.add(std::move(e));

@@ -86,6 +86,19 @@ ZipBuilder& ZipBuilder::add_stored(std::string name, ByteView data) {
   return add(std::move(e));
 }
 
+ZipEntry entry(std::string name, std::string_view data, std::uint16_t method) {
+  ZipEntry e;
+  e.name = std::move(name);
+  e.data = bytes_of(data);
+  e.method = method;
+  return e;
+}
+
+ZipEntry changed(ZipEntry e, const std::function<void(ZipEntry&)>& change) {
+  change(e);
+  return e;
+}
+
 ZipBuilder& ZipBuilder::add_deflated(std::string name, ByteView data) {
   ZipEntry e;
   e.name = std::move(name);

@@ -3,6 +3,7 @@
 //   Bytes zip = ZipBuilder().add_stored("manifest.json", m).add_deflated("chat.json", c).build();
 #pragma once
 
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -101,5 +102,11 @@ Bytes deflate_bytes(ByteView data);
 
 // Bytes of a text, for payloads written inline in tests.
 Bytes bytes_of(std::string_view text);
+
+// An entry named `name` holding `data`, deflated unless another method is given.
+ZipEntry entry(std::string name, std::string_view data, std::uint16_t method = zip_deflated);
+
+// `e` with one change made to it.
+ZipEntry changed(ZipEntry e, const std::function<void(ZipEntry&)>& change);
 
 }  // namespace zelvanto::testsupport

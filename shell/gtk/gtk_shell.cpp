@@ -50,14 +50,7 @@ struct ReplyRef {
   WebKitScriptMessageReply* reply;
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-std::string_view scheme_of(std::string_view uri) {
-  auto colon = uri.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
-}
-
-bool on_app_origin(std::string_view uri) { return starts_with(uri, std::string(app_origin) + "/"); }
+bool on_app_origin(std::string_view uri) { return uri.starts_with(std::string(app_origin) + "/"); }
 
 // The whole text, NUL bytes included: a name or argument text cut at a NUL
 // would reach a different command or argument than the page sent.

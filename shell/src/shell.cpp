@@ -27,11 +27,6 @@ std::string_view uri_path(std::string_view uri) {
   return uri.substr(0, uri.find_first_of("?#"));
 }
 
-std::string_view scheme_of(std::string_view uri) {
-  auto colon = uri.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
-}
-
 HttpResponse serve_asset(const config::AssetSet& assets, std::string_view uri) {
   auto asset = config::resolve_asset(assets, uri_path(uri));
   if (!asset) {
@@ -42,6 +37,11 @@ HttpResponse serve_asset(const config::AssetSet& assets, std::string_view uri) {
 }
 
 }  // namespace
+
+std::string_view scheme_of(std::string_view uri) {
+  auto colon = uri.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
+}
 
 Shell::Shell(ShellParts parts, config::ShellContext context)
     : parts_(std::move(parts)), context_(std::move(context)) {}

@@ -26,6 +26,9 @@ namespace zelvanto::shell {
 inline constexpr std::string_view app_scheme = "zelvanto-app";
 inline constexpr std::string_view app_origin = "zelvanto-app://localhost";
 
+// The scheme of an address: what stands before its first ':' (empty without one).
+std::string_view scheme_of(std::string_view uri);
+
 // A whole response of a custom URI scheme.
 struct HttpResponse {
   int status = 200;

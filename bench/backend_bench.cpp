@@ -154,7 +154,7 @@ int main() {
   std::vector<double> served, copied, fresh;
   for (int i = 0; i < requests; ++i) {
     served.push_back(seconds_of([&] {
-      desktop::HttpResponse response = desktop::handle_archive_request("zelvanto://localhost/00c00f17f1675104/clip.mp4", opened);
+      HttpResponse response = desktop::handle_archive_request("zelvanto://localhost/00c00f17f1675104/clip.mp4", opened);
       if (response.status != 200 || response.body.size() != entry_size) std::exit(1);
       sink += response.body[entry_size - 1];
     }));

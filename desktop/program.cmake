@@ -11,3 +11,6 @@ add_executable(zelvantochat-automation ${CMAKE_CURRENT_SOURCE_DIR}/src/program/m
 target_link_libraries(zelvantochat-automation PRIVATE zelvanto-startup zelvanto-shell-gtk-automation)
 
 set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
+
+# Start-up's failures, each in a child process of the test.
+target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)

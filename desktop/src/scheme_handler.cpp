@@ -4,38 +4,12 @@
 
 #include "utf8.hpp"
 #include "zelvanto/text.hpp"
+#include "zelvanto/uri.hpp"
 #include "zelvanto/backend.hpp"
 
 namespace zelvanto::desktop {
 
 namespace {
-
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The length of the URI's "scheme:" prefix, or 0 when it has none (an
-// origin-form path such as "/ID/a.png", or "//ID/a.png").
-std::size_t scheme_length(std::string_view uri) {
-  if (uri.empty() || !is_alpha(uri[0])) return 0;
-  for (std::size_t i = 1; i < uri.size(); ++i) {
-    char c = uri[i];
-    if (c == ':') return i + 1;
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return 0;
-  }
-  return 0;
-}
-
-// The path of the request: no scheme, no authority, no query or fragment.
-std::string_view request_path(std::string_view uri) {
-  if (std::size_t scheme = scheme_length(uri); scheme > 0) {
-    uri.remove_prefix(scheme);
-    if (uri.starts_with("//")) {
-      std::size_t authority_end = uri.find_first_of("/?#", 2);
-      uri.remove_prefix(authority_end == std::string_view::npos ? uri.size() : authority_end);
-    }
-  }
-  return uri.substr(0, uri.find_first_of("?#"));
-}
 
 HttpResponse not_found() { return {404, {}, {}}; }
 
@@ -71,7 +45,7 @@ std::string_view content_type_for(std::string_view name) {
 }
 
 HttpResponse handle_archive_request(std::string_view request_uri, Opened& state) {
-  std::string_view path = request_path(request_uri);
+  std::string_view path = uri::path(request_uri);
   path.remove_prefix(std::min(path.find_first_not_of('/'), path.size()));
   std::size_t slash = path.find('/');
   std::string_view id = path.substr(0, slash);

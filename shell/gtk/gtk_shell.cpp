@@ -6,6 +6,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,8 +53,6 @@ struct ReplyRef {
   WebKitScriptMessageReply* reply;
 };
 
-bool on_app_origin(std::string_view uri) { return uri.starts_with(std::string(app_origin) + "/"); }
-
 // The whole text, NUL bytes included: a name or argument text cut at a NUL
 // would reach a different command or argument than the page sent.
 std::string property_text(JSCValue* object, const char* name) {
@@ -91,9 +92,10 @@ std::filesystem::path web_cache_dir(std::string_view identifier) {
 
 class GtkShell final : public Shell {
  public:
-  GtkShell(ShellParts parts, config::ShellContext context) : Shell(std::move(parts), std::move(context)) {}
+  GtkShell(ShellParts parts, ShellContext context) : Shell(std::move(parts), std::move(context)) {}
 
   ~GtkShell() override {
+    stop_services();
     if (web_context_) g_object_unref(web_context_);
     if (js_context_) g_object_unref(js_context_);
   }
@@ -107,10 +109,9 @@ class GtkShell final : public Shell {
   }
 
   void open_dialog_impl(const std::string& window_label, const OpenDialogOptions& options, DialogDone done) override {
-    GtkWindow* parent = window_label == context().main_window().label ? GTK_WINDOW(main_window_) : nullptr;
+    GtkWindow* parent = window_label == context().window.label ? GTK_WINDOW(main_window_) : nullptr;
     const auto action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    const char* title = options.title.empty() ? (options.directory ? "Open folder" : "Open file") : options.title.c_str();
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title, parent, action, "_Open", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(options.title.c_str(), parent, action, "_Open", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, options.multiple);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -142,9 +143,48 @@ class GtkShell final : public Shell {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
 
+  void save_dialog_impl(const SaveDialogOptions& options, SaveDone done) override {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(options.title.c_str(), main_window_ ? GTK_WINDOW(main_window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!options.suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, options.suggested_name.c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                       std::unique_ptr<SaveDone> done(static_cast<SaveDone*>(data));
+                       std::optional<std::filesystem::path> chosen;
+                       if (response == GTK_RESPONSE_ACCEPT) {
+                         GString_ path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+                         if (path) chosen.emplace(path.get());
+                       }
+                       g_object_unref(dialog);
+                       (*done)(std::move(chosen));
+                     }),
+                     new SaveDone(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  void post_impl(std::function<void()> task) override {
+    g_idle_add_full(G_PRIORITY_DEFAULT,
+                    +[](gpointer data) -> gboolean {
+                      (*static_cast<std::function<void()>*>(data))();
+                      return G_SOURCE_REMOVE;
+                    },
+                    new std::function<void()>(std::move(task)),
+                    +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void show_error_impl(const std::string& text) override {
+    GtkWidget* box = gtk_message_dialog_new(main_window_ ? GTK_WINDOW(main_window_) : nullptr, GTK_DIALOG_MODAL,
+                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(box);
+  }
+
  private:
   void create_web_context() {
-    const auto& identifier = context().configuration.app.identifier;
+    const auto& identifier = context().app.identifier;
     const std::string data_dir = (context().fs_scope.app_local_data() / "webview").string();
     const std::string cache_dir = web_cache_dir(identifier).string();
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -163,12 +203,7 @@ class GtkShell final : public Shell {
       webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }
 
-    g_signal_connect(web_context_, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download,
-                                                                       gpointer self) {
-                       g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination),
-                                        self);
-                     }),
-                     this);
+    g_signal_connect(web_context_, "download-started", G_CALLBACK(&GtkShell::on_download_started), this);
 
     if constexpr (automation_build) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
@@ -200,18 +235,18 @@ class GtkShell final : public Shell {
   }
 
   void create_main_window() {
-    const config::WindowConfig& window = context().main_window();
+    const WindowConfig& window = context().window;
     main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* gtk_window = GTK_WINDOW(main_window_);
     gtk_window_set_title(gtk_window, window.title.c_str());
     gtk_window_set_default_size(gtk_window, static_cast<gint>(window.width), static_cast<gint>(window.height));
     gtk_window_set_resizable(gtk_window, window.resizable);
-    gtk_window_set_decorated(gtk_window, window.decorations);
+    gtk_window_set_decorated(gtk_window, window.decorated);
     gtk_window_set_deletable(gtk_window, window.closable);
     gtk_window_set_keep_above(gtk_window, window.always_on_top);
     gtk_window_set_keep_below(gtk_window, window.always_on_bottom);
     gtk_window_set_skip_taskbar_hint(gtk_window, window.skip_taskbar);
-    gtk_window_set_accept_focus(gtk_window, window.focused);
+    gtk_window_set_accept_focus(gtk_window, window.focusable);
     if (window.maximized) gtk_window_maximize(gtk_window);
     if (window.fullscreen) gtk_window_fullscreen(gtk_window);
     set_icon(gtk_window);
@@ -227,6 +262,7 @@ class GtkShell final : public Shell {
                                               content, "is-controlled-by-automation", automation_build, nullptr));
     g_object_unref(content);
     g_signal_connect(main_view_, "decide-policy", G_CALLBACK(&GtkShell::on_main_policy), this);
+    g_signal_connect(main_view_, "load-changed", G_CALLBACK(&GtkShell::on_main_load_changed), this);
 
     gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
     webkit_web_view_load_uri(main_view_, start_url().c_str());
@@ -235,7 +271,7 @@ class GtkShell final : public Shell {
   }
 
   void set_icon(GtkWindow* window) {
-    const config::Icon& icon = context().window_icon;
+    const Icon& icon = context().window_icon;
     if (icon.width == 0 || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
     GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
     GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8,
@@ -278,141 +314,141 @@ class GtkShell final : public Shell {
     // The relay reports the calling document's origin; the web view's own
     // address must agree, so a page that got into the view some other way
     // reaches nothing.
-    Caller caller{self->context().main_window().label, property_text(message, "origin")};
+    Caller caller{self->context().window.label, property_text(message, "origin")};
     const char* view_uri = webkit_web_view_get_uri(self->main_view_);
-    if (!view_uri || !on_app_origin(view_uri)) caller.origin.clear();
+    if (!view_uri || !self->on_app_origin(view_uri)) caller.origin.clear();
     self->handle_call(caller, property_text(message, "command"), property_text(message, "args"), send);
     return TRUE;
+  }
+
+  static std::string request_uri(WebKitNavigationPolicyDecision* decision) {
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   }
 
   static gboolean on_main_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string_view scheme = scheme_of(uri);
-
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      if (scheme == "http" || scheme == "https") {
-        gtk_show_uri_on_window(GTK_WINDOW(self->main_window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
-      } else if (scheme == "zelvanto") {
-        self->open_viewer(uri);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !self->main_frame_may_show(uri)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
       }
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+      return FALSE;
     }
-    // The main window stays on the app origin; frames of the page may hold
-    // inline documents. A media address (a download link) is saved, never
-    // shown in the page's place.
-    if (on_app_origin(uri) || uri == "about:blank" || uri == "about:srcdoc") {
-      webkit_policy_decision_use(decision);
-    } else if (scheme == "zelvanto") {
-      webkit_policy_decision_ignore(decision);
-      self->save_media(uri);
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    const std::string uri = request_uri(navigation);
+    NavigationDecision decided;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      decided = self->decide_new_window(uri);
     } else {
-      webkit_policy_decision_ignore(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+      decided = self->decide_navigation(
+          {uri, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+           static_cast<bool>(webkit_navigation_action_is_user_gesture(action))});
+    }
+    switch (decided) {
+      case NavigationDecision::load:
+        webkit_policy_decision_use(decision);
+        break;
+      case NavigationDecision::open_in_browser:
+        webkit_policy_decision_ignore(decision);
+        gtk_show_uri_on_window(GTK_WINDOW(self->main_window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
+        break;
+      case NavigationDecision::open_viewer:
+        webkit_policy_decision_ignore(decision);
+        self->open_viewer(uri);
+        break;
+      case NavigationDecision::save:
+        webkit_policy_decision_ignore(decision);
+        self->save_download(uri);
+        break;
+      case NavigationDecision::ignore:
+        webkit_policy_decision_ignore(decision);
+        break;
     }
     return TRUE;
   }
 
+  // The engine does not tell at navigation time whether a frame is the main
+  // frame, and documents such as about:blank get no response to refuse. So a
+  // document the main frame may not show is undone once committed: back to
+  // the page it left (restored from the back-forward cache with its state),
+  // else the start page.
+  static void on_main_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && self->main_frame_may_show(uri)) return;
+    if (webkit_web_view_can_go_back(view)) {
+      webkit_web_view_go_back(view);
+    } else {
+      webkit_web_view_load_uri(view, self->start_url().c_str());
+    }
+  }
+
   // A plain window showing one media address: no bridge, nothing else loads.
   void open_viewer(const std::string& uri) {
-    const config::WindowConfig& window = context().main_window();
+    const ViewerWindow window = viewer_window();
     GtkWidget* viewer = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(viewer), window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(viewer), static_cast<gint>(window.width), static_cast<gint>(window.height));
     set_icon(GTK_WINDOW(viewer));
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                           WebKitPolicyDecisionType type, gpointer) -> gboolean {
-                       if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) webkit_policy_decision_ignore(decision);
-                         return type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-                       }
-                       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-                       const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(
-                           webkit_navigation_policy_decision_get_navigation_action(navigation)));
-                       if (scheme_of(target) == "zelvanto" || std::string_view(target) == "about:blank") {
+                                                           WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                       const bool load = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                                         static_cast<GtkShell*>(data)->decide_viewer_navigation(request_uri(
+                                             WEBKIT_NAVIGATION_POLICY_DECISION(decision))) == NavigationDecision::load;
+                       if (load) {
                          webkit_policy_decision_use(decision);
                        } else {
                          webkit_policy_decision_ignore(decision);
                        }
                        return TRUE;
                      }),
-                     nullptr);
+                     this);
     gtk_container_add(GTK_CONTAINER(viewer), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
     gtk_widget_show_all(viewer);
   }
 
-  // A download link to a media address: the web view cannot download from our
-  // own schemes, so the shell asks where to save and writes the entry itself.
-  void save_media(const std::string& uri) {
-    struct Pending {
-      GtkShell* self;
-      std::string uri;
-    };
-    GtkFileChooserNative* dialog = save_dialog(suggested_file_name(uri));
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                       std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GString_ path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-                         if (auto saved = pending->self->save_scheme_resource(pending->uri, path.get()); !saved) {
-                           pending->self->show_error(saved.error());
-                         }
-                       }
-                       g_object_unref(dialog);
-                     }),
-                     (new Pending{this, uri}));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    const std::string uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (self->decide_download(uri) == DownloadDecision::save_ourselves) {
+      webkit_download_cancel(download);
+      self->save_download(uri);
+      return;
+    }
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&GtkShell::on_decide_destination), self);
   }
 
-  GtkFileChooserNative* save_dialog(const std::string& suggested_name) {
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new("Save file", main_window_ ? GTK_WINDOW(main_window_) : nullptr,
-                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (!suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    return dialog;
-  }
-
-  void show_error(const std::string& text) {
-    GtkWidget* box = gtk_message_dialog_new(main_window_ ? GTK_WINDOW(main_window_) : nullptr, GTK_DIALOG_MODAL,
-                                            GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(box);
-  }
-
-  // Other downloads (e.g. a blob the page made): the same save dialog, without
-  // blocking the event loop; the download waits for the answer.
+  // Other downloads (e.g. a blob the page made): the engine writes them once
+  // the user has chosen where; the download waits for the answer.
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    GtkFileChooserNative* dialog = self->save_dialog(suggested_name ? suggested_name : "");
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                       GObjectPtr<WebKitDownload> download(static_cast<WebKitDownload*>(data));
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         GString_ uri(gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)));
-                         webkit_download_set_allow_overwrite(download.get(), TRUE);
-                         webkit_download_set_destination(download.get(), uri.get());
-                       } else {
-                         webkit_download_cancel(download.get());
-                       }
-                       g_object_unref(dialog);
-                     }),
-                     g_object_ref(download));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    GObjectPtr<WebKitDownload> held(WEBKIT_DOWNLOAD(g_object_ref(download)));
+    auto* pending = new GObjectPtr<WebKitDownload>(std::move(held));
+    self->save_dialog_impl(self->save_dialog_for(suggested_name ? suggested_name : ""),
+                           [pending](std::optional<std::filesystem::path> chosen) {
+                             std::unique_ptr<GObjectPtr<WebKitDownload>> download(pending);
+                             if (!chosen) return webkit_download_cancel(download->get());
+                             GString_ uri(g_filename_to_uri(chosen->c_str(), nullptr, nullptr));
+                             webkit_download_set_allow_overwrite(download->get(), TRUE);
+                             webkit_download_set_destination(download->get(), uri.get());
+                           });
     return TRUE;
   }
 
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, self->context().package.name.c_str());
-    const config::SemanticVersion& version = self->context().package.version;
+    webkit_application_info_set_name(info, self->context().app.name.c_str());
+    const SemanticVersion& version = self->context().app.version;
     webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
                                         static_cast<guint64>(version.patch));
     webkit_automation_session_set_application_info(session, info);
@@ -431,8 +467,7 @@ class GtkShell final : public Shell {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts,
-                                                                       config::ShellContext context) {
+std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts, ShellContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("GTK cannot be initialised: no display to open");
   return std::make_unique<GtkShell>(std::move(parts), std::move(context));
 }

@@ -1,5 +1,6 @@
 #include "services.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,16 @@ std::string quoted(const fs::path& path) { return "\"" + path.string() + "\""; }
 
 std::string os_reason(const std::error_code& error) { return error.message(); }
 
+// A path as the page gets it: JSON text, so UTF-8 only. A path of other bytes
+// (a Latin-1 name from an old disk, say) would come back from the page as
+// another path, so it is refused rather than repaired.
+std::expected<std::string, std::string> path_text(const fs::path& path) {
+  std::string text = path.string();
+  if (utf8::is_valid(text)) return text;
+  return std::unexpected("its path is not valid UTF-8 (" +
+                         utf8::sanitize({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) + ")");
+}
+
 const json::Value* member(const json::Value& args, std::string_view key) {
   if (!args.is_object()) return nullptr;
   auto it = args.find(key);
@@ -31,7 +42,7 @@ const json::Value* member(const json::Value& args, std::string_view key) {
 // data folder when `base_key` says so), checked and resolved by the scope.
 std::expected<fs::path, Answer> scoped_path(std::string_view command, const json::Value& args,
                                             std::string_view path_key, std::string_view base_key,
-                                            const config::FsScope& scope, bool follow_last_link = true) {
+                                            const FsScope& scope, bool follow_last_link = true) {
   const json::Value* path = member(args, path_key);
   if (!path || !path->is_string()) {
     return std::unexpected(invalid_args(command, "missing string `" + std::string(path_key) + "`"));
@@ -141,7 +152,7 @@ Answer invalid_args(std::string_view command, std::string_view what) {
   return failure("invalid args for command " + std::string(command) + ": " + std::string(what));
 }
 
-std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const config::FsScope& scope) {
+std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const FsScope& scope) {
   const std::string name = "fs." + std::string(command);
   auto with_path = [&](auto&& act) -> Answer {
     auto path = scoped_path(name, args, "path", "baseDir", scope);
@@ -176,7 +187,7 @@ std::optional<Answer> fs_command(std::string_view command, const json::Value& ar
 }
 
 std::optional<Answer> path_command(std::string_view command, const json::Value& args,
-                                   const config::FsScope& scope) {
+                                   const FsScope& scope) {
   const std::string name = "path." + std::string(command);
   if (command == "resolve_directory") {
     const json::Value* directory = member(args, "directory");
@@ -184,7 +195,9 @@ std::optional<Answer> path_command(std::string_view command, const json::Value& 
     if (directory->get<std::string>() != app_local_data_name) {
       return failure("unknown directory: " + directory->get<std::string>());
     }
-    return success(scope.app_local_data().string());
+    auto folder = path_text(scope.app_local_data());
+    if (!folder) return failure("the application-local-data folder " + folder.error());
+    return success(*folder);
   }
   if (command == "join") {
     const json::Value* paths = member(args, "paths");
@@ -199,9 +212,10 @@ std::optional<Answer> path_command(std::string_view command, const json::Value& 
   return std::nullopt;
 }
 
-std::optional<Answer> app_command(std::string_view command, const config::ShellContext& context) {
-  if (command == "name") return success(context.package.name);
-  if (command == "version") return success(context.configuration.app.version);
+std::optional<Answer> app_command(std::string_view command, const AppInfo& app) {
+  if (command == "name") return success(app.name);
+  if (command == "version") return success(app.version_text);
+  if (command == "identifier") return success(app.identifier);
   return std::nullopt;
 }
 
@@ -213,6 +227,7 @@ std::expected<OpenDialogOptions, std::string> dialog_options(const json::Value& 
   if (!directory) return std::unexpected("`directory` must be a boolean");
   options.multiple = *multiple;
   options.directory = *directory;
+  options.title = options.directory ? "Open folder" : "Open file";
   if (const json::Value* title = member(args, "title")) {
     if (!title->is_string()) return std::unexpected("`title` must be a string");
     options.title = title->get<std::string>();
@@ -236,12 +251,16 @@ std::expected<OpenDialogOptions, std::string> dialog_options(const json::Value& 
   return options;
 }
 
-Answer admit_and_answer(const std::vector<fs::path>& chosen, bool multiple, config::FsScope& scope) {
+Answer admit_and_answer(const std::vector<fs::path>& chosen, bool multiple, FsScope& scope) {
+  json::Value paths = json::Value::array();
+  for (const fs::path& path : chosen) {
+    auto text = path_text(path);
+    if (!text) return failure("the chosen file cannot be opened: " + text.error() + "; rename it and choose it again");
+    paths.push_back(std::move(*text));
+  }
   for (const fs::path& path : chosen) scope.admit(path);
   if (chosen.empty()) return success(nullptr);
-  if (!multiple) return success(chosen.front().string());
-  json::Value paths = json::Value::array();
-  for (const fs::path& path : chosen) paths.push_back(path.string());
+  if (!multiple) return success(paths.front());
   return success(paths);
 }
 

@@ -10,7 +10,6 @@
 
 #include "zelvanto/json.hpp"
 #include "zelvanto/shell.hpp"
-#include "zelvanto/shell_config.hpp"
 
 namespace zelvanto::shell::detail {
 
@@ -24,20 +23,21 @@ Answer invalid_args(std::string_view command, std::string_view what);
 // fs.exists, fs.read_text_file, fs.write_text_file, fs.mkdir, fs.copy_file,
 // fs.remove; every path goes through the scope first. `command` is the part
 // after "fs.". std::nullopt: no such command.
-std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const config::FsScope& scope);
+std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const FsScope& scope);
 
 // path.resolve_directory, path.join.
-std::optional<Answer> path_command(std::string_view command, const json::Value& args,
-                                   const config::FsScope& scope);
+std::optional<Answer> path_command(std::string_view command, const json::Value& args, const FsScope& scope);
 
-// app.name, app.version.
-std::optional<Answer> app_command(std::string_view command, const config::ShellContext& context);
+// app.name, app.version, app.identifier.
+std::optional<Answer> app_command(std::string_view command, const AppInfo& app);
 
-// The options of dialog.open.
+// The options of dialog.open; without a title, "Open file" or "Open folder".
 std::expected<OpenDialogOptions, std::string> dialog_options(const json::Value& args);
 
 // Admits every chosen path into the scope, then answers: null when nothing was
-// chosen, the one path, or (multiple) the list of paths.
-Answer admit_and_answer(const std::vector<std::filesystem::path>& chosen, bool multiple, config::FsScope& scope);
+// chosen, the one path, or (multiple) the list of paths. Paths travel to the
+// page as JSON text, which holds only UTF-8: a choice whose path is not valid
+// UTF-8 is refused whole with a text that says so, and nothing is admitted.
+Answer admit_and_answer(const std::vector<std::filesystem::path>& chosen, bool multiple, FsScope& scope);
 
 }  // namespace zelvanto::shell::detail

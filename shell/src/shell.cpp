@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <span>
 
 #include "services.hpp"
 #include "zelvanto/json.hpp"
 #include "zelvanto/text.hpp"
+#include "zelvanto/uri.hpp"
 
 namespace zelvanto::shell {
 
@@ -18,17 +18,8 @@ bool has_service(const ShellParts& parts, Service service) {
   return std::ranges::find(parts.services, service) != parts.services.end();
 }
 
-std::string_view uri_path(std::string_view uri) {
-  if (auto scheme_end = uri.find("://"); scheme_end != std::string_view::npos) {
-    uri.remove_prefix(scheme_end + 3);
-    auto path_start = uri.find('/');
-    uri = path_start == std::string_view::npos ? std::string_view{} : uri.substr(path_start);
-  }
-  return uri.substr(0, uri.find_first_of("?#"));
-}
-
-HttpResponse serve_asset(const config::AssetSet& assets, std::string_view uri) {
-  auto asset = config::resolve_asset(assets, uri_path(uri));
+HttpResponse serve_asset(const AssetSet& assets, std::string_view request_uri) {
+  auto asset = resolve_asset(assets, uri::path(request_uri));
   if (!asset) {
     std::string text = asset.error();
     return {404, {{"Content-Type", "text/plain; charset=utf-8"}}, {text.begin(), text.end()}};
@@ -36,39 +27,104 @@ HttpResponse serve_asset(const config::AssetSet& assets, std::string_view uri) {
   return {200, {{"Content-Type", asset->mime_type}}, std::move(asset->bytes)};
 }
 
+// The inline documents of frames: a frame's own empty document and the
+// theme scene's srcdoc.
+bool is_inline_document(std::string_view uri) { return uri == "about:blank" || uri == "about:srcdoc"; }
+
 }  // namespace
 
-std::string_view scheme_of(std::string_view uri) {
-  auto colon = uri.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : uri.substr(0, colon);
-}
-
-Shell::Shell(ShellParts parts, config::ShellContext context)
-    : parts_(std::move(parts)), context_(std::move(context)) {}
+Shell::Shell(ShellParts parts, ShellContext context)
+    : parts_(std::move(parts)), context_(std::move(context)), services_(std::make_unique<parallel::TaskQueue>()) {}
 
 Shell::~Shell() = default;
 
-std::expected<void, std::string> Shell::run() { return run_impl(); }
+void Shell::stop_services() { services_.reset(); }
 
-std::string Shell::start_url() const { return std::string(app_origin) + "/" + context_.main_window().start_page; }
+std::expected<void, std::string> Shell::run() {
+  auto ran = run_impl();
+  // The event loop has ended: nothing is left to answer.
+  stop_services();
+  return ran;
+}
+
+std::string Shell::start_url() const { return context_.app_origin() + "/" + context_.window.start_page; }
 
 std::vector<std::string> Shell::scheme_names() const {
-  std::vector<std::string> names{std::string(app_scheme)};
+  std::vector<std::string> names{context_.app_scheme};
   for (const auto& [name, handler] : parts_.schemes) names.push_back(name);
   return names;
 }
 
+bool Shell::on_app_origin(std::string_view uri) const { return uri::origin(uri) == context_.app_origin(); }
+
+bool Shell::is_registered_scheme(std::string_view scheme) const {
+  return std::ranges::any_of(parts_.schemes, [&](const auto& entry) { return entry.first == scheme; });
+}
+
 HttpResponse Shell::handle_scheme_request(std::string_view scheme, std::string_view uri) const {
-  if (scheme == app_scheme) return serve_asset(context_.assets, uri);
+  if (scheme == context_.app_scheme) return serve_asset(context_.assets, uri);
   for (const auto& [name, handler] : parts_.schemes) {
     if (name == scheme) return handler(uri);
   }
   return {404, {}, {}};
 }
 
+NavigationDecision Shell::decide_navigation(const Navigation& navigation) const {
+  const std::string_view uri = navigation.uri;
+  if (on_app_origin(uri) || is_inline_document(uri)) return NavigationDecision::load;
+  if (is_registered_scheme(uri::scheme(uri))) {
+    // A link to a media entry that the user follows is a download: the
+    // engine cannot download from our schemes, so the shell asks where to
+    // save it. A script's click on such a link asks nothing. Any other load
+    // (a frame showing a photo) is answered by the scheme's handler; the
+    // main frame itself is stopped at the response.
+    if (navigation.link_clicked) return navigation.user_gesture ? NavigationDecision::save : NavigationDecision::ignore;
+    return NavigationDecision::load;
+  }
+  return NavigationDecision::ignore;
+}
+
+NavigationDecision Shell::decide_new_window(std::string_view uri) const {
+  const std::string_view scheme = uri::scheme(uri);
+  if (scheme == "http" || scheme == "https") return NavigationDecision::open_in_browser;
+  if (is_registered_scheme(scheme)) return NavigationDecision::open_viewer;
+  return NavigationDecision::ignore;
+}
+
+bool Shell::main_frame_may_show(std::string_view uri) const { return on_app_origin(uri); }
+
+DownloadDecision Shell::decide_download(std::string_view uri) const {
+  // The engine cannot download from our own schemes.
+  return is_registered_scheme(uri::scheme(uri)) ? DownloadDecision::save_ourselves : DownloadDecision::ask_where;
+}
+
+NavigationDecision Shell::decide_viewer_navigation(std::string_view uri) const {
+  return is_registered_scheme(uri::scheme(uri)) || uri == "about:blank" ? NavigationDecision::load
+                                                                         : NavigationDecision::ignore;
+}
+
+ViewerWindow Shell::viewer_window() const {
+  return {context_.window.title, context_.window.width, context_.window.height};
+}
+
+SaveDialogOptions Shell::save_dialog_for(std::string_view suggested_name) const {
+  return {"Save file", std::string(suggested_name)};
+}
+
+void Shell::save_download(std::string_view uri) {
+  save_dialog_impl(save_dialog_for(suggested_file_name(uri)),
+                   [this, uri = std::string(uri)](std::optional<std::filesystem::path> destination) {
+                     if (!destination || !services_) return;
+                     services_->post([this, uri, destination = std::move(*destination)] {
+                       auto saved = save_scheme_resource(uri, destination);
+                       if (!saved) post_impl([this, text = saved.error()] { show_error_impl(text); });
+                     });
+                   });
+}
+
 std::expected<void, std::string> Shell::save_scheme_resource(std::string_view uri,
                                                              const std::filesystem::path& destination) const {
-  const HttpResponse response = handle_scheme_request(scheme_of(uri), uri);
+  const HttpResponse response = handle_scheme_request(uri::scheme(uri), uri);
   if (response.status != 200) return std::unexpected("nothing to save at " + std::string(uri));
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(response.body.data()), static_cast<std::streamsize>(response.body.size()));
@@ -78,7 +134,7 @@ std::expected<void, std::string> Shell::save_scheme_resource(std::string_view ur
 }
 
 std::string Shell::suggested_file_name(std::string_view uri) {
-  const std::string decoded = text::percent_decode(uri_path(uri));
+  const std::string decoded = text::percent_decode(uri::path(uri));
   const auto slash = decoded.rfind('/');
   std::string name = slash == std::string::npos ? decoded : decoded.substr(slash + 1);
   return name.empty() || name == "." || name == ".." ? std::string("download") : name;
@@ -86,8 +142,8 @@ std::string Shell::suggested_file_name(std::string_view uri) {
 
 void Shell::handle_call(const Caller& caller, std::string_view name, std::string_view args_json, Reply reply) {
   const std::string command(name);
-  const bool local = caller.origin == app_origin;
-  const bool main_window = caller.window_label == context_.main_window().label;
+  const bool local = caller.origin == context_.app_origin();
+  const bool main_window = caller.window_label == context_.window.label;
   // Nothing, not even the application's own commands, is reachable from
   // another origin or another window.
   if (!local || !main_window) return reply(detail::failure(command + " not allowed"));
@@ -100,60 +156,45 @@ void Shell::handle_call(const Caller& caller, std::string_view name, std::string
     return reply(detail::failure("command " + command + " not found"));
   }
 
-  if (!config::is_allowed(context_.permissions, name, {local, caller.window_label})) {
+  if (!is_allowed(context_.permissions, name, {local, caller.window_label})) {
     return reply(detail::failure(command + " not allowed"));
   }
-  auto args = json::parse(std::span(reinterpret_cast<const std::uint8_t*>(args_json.data()), args_json.size()));
+  auto args = json::parse(args_json);
   if (!args) return reply(detail::invalid_args(command, args.error()));
   if (!args->is_object()) return reply(detail::invalid_args(command, "the arguments must be an object"));
 
   const std::string_view service = name.substr(0, dot);
-  const std::string_view operation = name.substr(dot + 1);
-  std::optional<Answer> answer;
+  const std::string operation(name.substr(dot + 1));
   if (service == "dialog" && has_service(parts_, Service::dialog) && operation == "open") {
     auto options = detail::dialog_options(*args);
     if (!options) return reply(detail::invalid_args(command, options.error()));
-    return open_dialog(caller, *options, std::move(reply));
+    return open_dialog(caller, std::move(*options), std::move(reply));
   }
-  if (service == "fs" && has_service(parts_, Service::fs)) answer = detail::fs_command(operation, *args, context_.fs_scope);
+  if (service == "fs" && has_service(parts_, Service::fs)) {
+    // File-system work (a copy of a large archive, say) never holds up the
+    // event loop; the answer is handed back to it.
+    services_->post([this, command, operation, args = std::move(*args), reply = std::move(reply)]() mutable {
+      auto found = detail::fs_command(operation, args, context_.fs_scope);
+      Answer answer = found ? std::move(*found) : detail::failure("command " + command + " not found");
+      post_impl([reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
+    });
+    return;
+  }
+  std::optional<Answer> answer;
   if (service == "path") answer = detail::path_command(operation, *args, context_.fs_scope);
-  if (service == "app") answer = detail::app_command(operation, context_);
+  if (service == "app") answer = detail::app_command(operation, context_.app);
   if (!answer) return reply(detail::failure("command " + command + " not found"));
   reply(std::move(*answer));
 }
 
 // The chosen paths are admitted into the file-system scope before the page
 // hears of them, so its next file-system call already sees them.
-void Shell::open_dialog(const Caller& caller, const OpenDialogOptions& options, Reply reply) {
+void Shell::open_dialog(const Caller& caller, OpenDialogOptions options, Reply reply) {
   const bool multiple = options.multiple;
   open_dialog_impl(caller.window_label, options,
                    [this, multiple, reply = std::move(reply)](std::vector<std::filesystem::path> chosen) {
                      reply(detail::admit_and_answer(chosen, multiple, context_.fs_scope));
                    });
-}
-
-Builder& Builder::service(Service service) {
-  parts_.services.push_back(service);
-  return *this;
-}
-
-Builder& Builder::manage(std::shared_ptr<void> state) {
-  parts_.managed_state.push_back(std::move(state));
-  return *this;
-}
-
-Builder& Builder::register_scheme(std::string name, SchemeHandler handler) {
-  parts_.schemes.emplace_back(std::move(name), std::move(handler));
-  return *this;
-}
-
-Builder& Builder::command_handler(CommandHandler handler) {
-  parts_.commands = std::move(handler);
-  return *this;
-}
-
-std::expected<std::unique_ptr<Shell>, std::string> Builder::build(config::ShellContext context) && {
-  return make_platform_shell(std::move(parts_), std::move(context));
 }
 
 }  // namespace zelvanto::shell

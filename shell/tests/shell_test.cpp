@@ -1,15 +1,22 @@
 // The neutral shell layer through a fake backend: who may call what, the
 // bridge's error texts, the dialog's admission into the file-system scope,
-// the file-system service's scope on every path, and scheme dispatch.
+// the file-system service's scope on every path and its thread, scheme
+// dispatch, and the navigation and download rules a backend carries out.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "test_files.hpp"
 #include "zelvanto/json.hpp"
 #include "zelvanto/shell.hpp"
 
@@ -18,13 +25,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Records dialog requests; the test finishes them by hand.
+// Records dialog requests (the test finishes them by hand) and keeps an event
+// loop of its own that the test runs.
 class FakeShell final : public Shell {
  public:
-  FakeShell(ShellParts parts, config::ShellContext context) : Shell(std::move(parts), std::move(context)) {}
+  FakeShell(ShellParts parts, ShellContext context) : Shell(std::move(parts), std::move(context)) {}
+  ~FakeShell() override { stop_services(); }
 
   std::vector<OpenDialogOptions> dialogs;
   std::vector<DialogDone> pending;
+  std::vector<SaveDialogOptions> saves;
+  std::vector<SaveDone> pending_saves;
+  std::vector<std::string> errors;
+
+  // Runs what was handed to the event loop until `done()` holds; false when
+  // it does not within a few seconds.
+  bool run_loop_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      std::function<void()> task;
+      {
+        std::unique_lock lock(mutex_);
+        if (!wake_.wait_until(lock, deadline, [&] { return !loop_.empty(); })) return false;
+        task = std::move(loop_.front());
+        loop_.pop_front();
+      }
+      task();
+    }
+    return true;
+  }
 
  protected:
   std::expected<void, std::string> run_impl() override { return {}; }
@@ -32,6 +61,23 @@ class FakeShell final : public Shell {
     dialogs.push_back(options);
     pending.push_back(std::move(done));
   }
+  void save_dialog_impl(const SaveDialogOptions& options, SaveDone done) override {
+    saves.push_back(options);
+    pending_saves.push_back(std::move(done));
+  }
+  void post_impl(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      loop_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+  void show_error_impl(const std::string& text) override { errors.push_back(text); }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> loop_;
 };
 
 void write_file(const fs::path& path, std::string_view text) {
@@ -43,6 +89,36 @@ std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// What the program's configuration gives the shell, written out here so that
+// these tests stand on the shell alone.
+ShellContext test_context(const fs::path& app_local_data, const std::vector<std::uint8_t>& index_stream,
+                          std::size_t index_size) {
+  PermissionList permissions;
+  for (const char* command : {"app.identifier", "app.name", "app.version", "dialog.open", "fs.copy_file", "fs.exists",
+                              "fs.mkdir", "fs.read_text_file", "fs.remove", "fs.write_text_file", "path.join",
+                              "path.resolve_directory"}) {
+    permissions.allowed[command] = {Grant{{"main"}}};
+  }
+  AssetSet assets;
+  assets.assets["/index.html"] = CompressedAsset{index_stream, index_size};
+  WindowConfig window;
+  window.label = "main";
+  window.start_page = "index.html";
+  window.title = "ZelvantoChat";
+  return ShellContext{
+      .app = {"ZelvantoChat", "0.1.0", *parse_semantic_version("0.1.0"), "com.zelvantochat.desktop"},
+      .window = std::move(window),
+      .app_scheme = "zelvanto-app",
+      .assets = std::move(assets),
+      .window_icon = {},
+      .permissions = std::move(permissions),
+      .fs_scope = FsScope(app_local_data),
+  };
+}
+
+constexpr std::string_view app_origin = "zelvanto-app://localhost";
+constexpr std::string_view index_html = "<!doctype html><title>ZelvantoChat</title>";
 
 class ShellTest : public testing::Test {
  protected:
@@ -60,6 +136,7 @@ class ShellTest : public testing::Test {
     parts.services = {Service::dialog, Service::fs};
     parts.schemes.emplace_back("zelvanto", [this](std::string_view uri) {
       scheme_uris_.emplace_back(uri);
+      if (uri.find("/missing") != std::string_view::npos) return HttpResponse{404, {}, {}};
       return HttpResponse{200, {{"Content-Type", "image/png"}}, {1, 2, 3}};
     });
     parts.commands = [this](std::string_view name, std::string_view args) -> std::optional<Answer> {
@@ -67,18 +144,20 @@ class ShellTest : public testing::Test {
       if (name != "open_zelvanto_path") return std::nullopt;
       return Answer{true, std::string(args)};
     };
-    auto context = config::build_app_context(config::embedded_assets(), {}, data_);
-    ASSERT_TRUE(context) << context.error();
-    shell_.emplace(std::move(parts), std::move(*context));
+    shell_.emplace(std::move(parts), test_context(data_, index_stream_, index_html.size()));
   }
 
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    shell_.reset();
+    fs::remove_all(root_);
+  }
 
-  // One call from our page in the window "main" (or from `caller`); the answer
-  // as it stands when the call returns.
+  // One call from our page in the window "main" (or from `caller`); the
+  // answer once the event loop has it.
   std::optional<Answer> call(std::string_view name, const json::Value& args, Caller caller = page()) {
     std::optional<Answer> answer;
     shell_->handle_call(caller, name, json::write(args), [&](Answer a) { answer = std::move(a); });
+    EXPECT_TRUE(shell_->run_loop_until([&] { return answer.has_value(); })) << name << " was never answered";
     return answer;
   }
 
@@ -86,15 +165,15 @@ class ShellTest : public testing::Test {
 
   static std::string error_of(const std::optional<Answer>& answer) {
     if (!answer || answer->ok) return "<no error>";
-    return json::parse(std::span(reinterpret_cast<const std::uint8_t*>(answer->json.data()), answer->json.size()))
-        ->get<std::string>();
+    return json::parse(answer->json)->get<std::string>();
   }
 
   static json::Value value_of(const std::optional<Answer>& answer) {
     if (!answer || !answer->ok) return "<failed: " + (answer ? answer->json : std::string("none")) + ">";
-    return *json::parse(std::span(reinterpret_cast<const std::uint8_t*>(answer->json.data()), answer->json.size()));
+    return *json::parse(answer->json);
   }
 
+  std::vector<std::uint8_t> index_stream_ = test_files::brotli(index_html);
   fs::path root_, data_, picked_, neighbour_;
   std::optional<FakeShell> shell_;
   std::vector<std::string> app_calls_;
@@ -160,6 +239,7 @@ TEST_F(ShellTest, BridgeErrorTexts) {
   for (const Case& c : cases) {
     std::optional<Answer> answer;
     shell_->handle_call(page(), c.command, c.args_json, [&](Answer a) { answer = std::move(a); });
+    shell_->run_loop_until([&] { return answer.has_value(); });
     const std::string error = error_of(answer);
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.command << " " << c.args_json;
   }
@@ -175,6 +255,7 @@ TEST_F(ShellTest, BackendCommandsGoToTheCommandHandler) {
 TEST_F(ShellTest, ApplicationAndPathServices) {
   EXPECT_EQ(value_of(call("app.name", json::Value::object())), "ZelvantoChat");
   EXPECT_EQ(value_of(call("app.version", json::Value::object())), "0.1.0");
+  EXPECT_EQ(value_of(call("app.identifier", json::Value::object())), "com.zelvantochat.desktop");
   EXPECT_EQ(value_of(call("path.resolve_directory", {{"directory", "appLocalData"}})), data_.string());
   EXPECT_EQ(value_of(call("path.join", {{"paths", {data_.string(), "zelvantos", "a.zelvanto"}}})),
             (data_ / "zelvantos" / "a.zelvanto").string());
@@ -190,7 +271,9 @@ TEST_F(ShellTest, DialogAdmitsThePickedFileBeforeItAnswers) {
   const json::Value options = {{"multiple", false},
                                {"title", "Abrir"},
                                {"filters", {{{"name", "Zelvanto"}, {"extensions", {"zelvanto"}}}}}};
-  EXPECT_FALSE(call("dialog.open", options)) << "the dialog answers only when the user has chosen";
+  std::optional<Answer> early;
+  shell_->handle_call(page(), "dialog.open", json::write(options), [&](Answer a) { early = std::move(a); });
+  EXPECT_FALSE(early) << "the dialog answers only when the user has chosen";
   ASSERT_EQ(shell_->dialogs.size(), 1u);
   EXPECT_EQ(shell_->dialogs[0].title, "Abrir");
   ASSERT_EQ(shell_->dialogs[0].filters.size(), 1u);
@@ -309,12 +392,12 @@ TEST_F(ShellTest, SchemeRequestsGoToTheirHandlers) {
   EXPECT_EQ(media.status, 200);
   EXPECT_EQ(scheme_uris_, std::vector<std::string>{"zelvanto://localhost/0123456789abcdef/a.png"});
 
-  auto page = shell_->handle_scheme_request(app_scheme, "zelvanto-app://localhost/");
+  auto page = shell_->handle_scheme_request("zelvanto-app", "zelvanto-app://localhost/");
   EXPECT_EQ(page.status, 200);
   ASSERT_FALSE(page.headers.empty());
   EXPECT_EQ(page.headers[0], (std::pair<std::string, std::string>{"Content-Type", "text/html"}));
   for (const auto& [name, value] : page.headers) EXPECT_NE(name, "Content-Security-Policy");
-  auto same = shell_->handle_scheme_request(app_scheme, "zelvanto-app://localhost/index.html?x=1#top");
+  auto same = shell_->handle_scheme_request("zelvanto-app", "zelvanto-app://localhost/index.html?x=1#top");
   EXPECT_EQ(same.body, page.body);
 
   EXPECT_EQ(shell_->handle_scheme_request("other", "other://x/").status, 404);
@@ -322,7 +405,7 @@ TEST_F(ShellTest, SchemeRequestsGoToTheirHandlers) {
   EXPECT_EQ(shell_->scheme_names(), (std::vector<std::string>{"zelvanto-app", "zelvanto"}));
 }
 
-TEST_F(ShellTest, DownloadLinksSaveTheEntryUnderItsName) {
+TEST_F(ShellTest, DownloadLinksAskWhereAndSaveTheEntryOffTheEventLoop) {
   struct Case {
     const char* uri;
     const char* name;
@@ -336,11 +419,110 @@ TEST_F(ShellTest, DownloadLinksSaveTheEntryUnderItsName) {
   for (const Case& c : names) EXPECT_EQ(Shell::suggested_file_name(c.uri), c.name) << c.uri;
 
   const fs::path target = root_ / "saved.vcf";
-  ASSERT_TRUE(shell_->save_scheme_resource("zelvanto://localhost/0123456789abcdef/a.vcf", target));
+  shell_->save_download("zelvanto://localhost/0123456789abcdef/Ana%20L%C3%B3pez.vcf");
+  ASSERT_EQ(shell_->saves.size(), 1u);
+  EXPECT_EQ(shell_->saves[0].title, "Save file");
+  EXPECT_EQ(shell_->saves[0].suggested_name, "Ana López.vcf");
+  shell_->pending_saves[0](target);
+  for (int i = 0; i < 1000 && read_file(target).size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(read_file(target), std::string("\x01\x02\x03"));
-  EXPECT_FALSE(shell_->save_scheme_resource("other://x/a.vcf", root_ / "other.vcf")) << "a 404 saves nothing";
-  EXPECT_FALSE(fs::exists(root_ / "other.vcf"));
+
+  shell_->save_download("zelvanto://localhost/0123456789abcdef/missing.vcf");
+  shell_->pending_saves[1](root_ / "missing.vcf");
+  ASSERT_TRUE(shell_->run_loop_until([&] { return !shell_->errors.empty(); }));
+  EXPECT_EQ(shell_->errors[0], "nothing to save at zelvanto://localhost/0123456789abcdef/missing.vcf");
+  EXPECT_FALSE(fs::exists(root_ / "missing.vcf"));
+
+  shell_->save_download("zelvanto://localhost/0123456789abcdef/a.vcf");
+  shell_->pending_saves[2](std::nullopt);  // cancelled: nothing is written, nothing is shown
   EXPECT_FALSE(shell_->save_scheme_resource("zelvanto://localhost/0123456789abcdef/a.vcf", root_ / "no/such/dir/a"));
+  EXPECT_EQ(shell_->errors.size(), 1u);
+}
+
+// The file-system service answers through the event loop, never from within
+// the call, and in the order the calls came.
+TEST_F(ShellTest, FileSystemAnswersComeThroughTheEventLoopInOrder) {
+  std::vector<json::Value> answers;
+  for (int k = 0; k < 20; ++k) {
+    const json::Value path = "order/" + std::to_string(k % 3) + ".txt";
+    shell_->handle_call(page(), "fs.mkdir", json::write({{"path", "order"}, {"baseDir", "appLocalData"}, {"recursive", true}}),
+                        [&](Answer a) { answers.push_back(value_of(a)); });
+    shell_->handle_call(page(), "fs.write_text_file",
+                        json::write({{"path", path}, {"contents", std::to_string(k)}, {"baseDir", "appLocalData"}}),
+                        [&](Answer a) { answers.push_back(value_of(a)); });
+    shell_->handle_call(page(), "fs.read_text_file", json::write({{"path", path}, {"baseDir", "appLocalData"}}),
+                        [&](Answer a) { answers.push_back(value_of(a)); });
+  }
+  EXPECT_TRUE(answers.empty()) << "answered inside the call, on the caller's thread";
+  ASSERT_TRUE(shell_->run_loop_until([&] { return answers.size() == 60; }));
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_EQ(answers[3 * k], nullptr);
+    EXPECT_EQ(answers[3 * k + 1], nullptr);
+    EXPECT_EQ(answers[3 * k + 2], std::to_string(k)) << "read " << k << " saw another write";
+  }
+}
+
+// Paths reach the page as JSON text, which holds UTF-8 only; a picked file
+// whose name is Latin-1 would come back as another path.
+TEST_F(ShellTest, APickedPathThatIsNotUtf8IsRefusedAtOnce) {
+  const fs::path latin1 = root_ / "downloads" / "charla-\xe9.zelvanto";
+  write_file(latin1, "bytes");
+  std::optional<Answer> answer;
+  shell_->handle_call(page(), "dialog.open", "{}", [&](Answer a) { answer = std::move(a); });
+  shell_->pending.back()({latin1});
+  EXPECT_EQ(error_of(answer), "the chosen file cannot be opened: its path is not valid UTF-8 (" +
+                                  (root_ / "downloads").string() +
+                                  "/charla-\xef\xbf\xbd.zelvanto); rename it and choose it again");
+  EXPECT_FALSE(shell_->context().fs_scope.check(latin1)) << "admitted although refused";
+
+  shell_->handle_call(page(), "dialog.open", R"({"multiple":true})", [&](Answer a) { answer = std::move(a); });
+  shell_->pending.back()({picked_, latin1});
+  EXPECT_FALSE(answer->ok) << "one path that cannot travel refuses the whole choice";
+  EXPECT_FALSE(shell_->context().fs_scope.check(picked_));
+}
+
+TEST_F(ShellTest, NavigationRules) {
+  struct Case {
+    const char* what;
+    Navigation navigation;
+    NavigationDecision decision;
+  };
+  using enum NavigationDecision;
+  const Case frames[] = {
+      {"the page itself", {"zelvanto-app://localhost/index.html"}, load},
+      {"a frame's empty document", {"about:blank"}, load},
+      {"the theme scene", {"about:srcdoc"}, load},
+      {"a frame showing a photo", {"zelvanto://localhost/0123456789abcdef/a.png"}, load},
+      {"a download link the user clicked", {"zelvanto://localhost/0123456789abcdef/a.pdf", true, true}, save},
+      {"a download link a script clicked", {"zelvanto://localhost/0123456789abcdef/a.pdf", true, false}, ignore},
+      {"a look-alike origin", {"zelvanto-app://localhost.evil/index.html"}, ignore},
+      {"the web", {"https://example.com/", true, true}, ignore},
+      {"a local file", {"file:///etc/passwd"}, ignore},
+      {"inline data", {"data:text/html,<p>x</p>"}, ignore},
+  };
+  for (const Case& c : frames) EXPECT_EQ(shell_->decide_navigation(c.navigation), c.decision) << c.what;
+
+  EXPECT_EQ(shell_->decide_new_window("https://example.com/"), open_in_browser);
+  EXPECT_EQ(shell_->decide_new_window("http://example.com/"), open_in_browser);
+  EXPECT_EQ(shell_->decide_new_window("zelvanto://localhost/0123456789abcdef/a.png"), open_viewer);
+  EXPECT_EQ(shell_->decide_new_window("zelvanto-app://localhost/index.html"), ignore);
+  EXPECT_EQ(shell_->decide_new_window("file:///etc/passwd"), ignore);
+
+  // The main frame never leaves the page's origin.
+  EXPECT_TRUE(shell_->main_frame_may_show("zelvanto-app://localhost/index.html"));
+  for (const char* uri : {"about:blank", "about:srcdoc", "zelvanto://localhost/0123456789abcdef/a.png",
+                          "zelvanto-app://localhost.evil/", "https://example.com/"}) {
+    EXPECT_FALSE(shell_->main_frame_may_show(uri)) << uri;
+  }
+
+  EXPECT_EQ(shell_->decide_download("zelvanto://localhost/0123456789abcdef/a.pdf"), DownloadDecision::save_ourselves);
+  EXPECT_EQ(shell_->decide_download("blob:zelvanto-app://localhost/5b6c"), DownloadDecision::ask_where);
+
+  EXPECT_EQ(shell_->decide_viewer_navigation("zelvanto://localhost/0123456789abcdef/a.png"), load);
+  EXPECT_EQ(shell_->decide_viewer_navigation("zelvanto-app://localhost/index.html"), ignore);
+  EXPECT_EQ(shell_->decide_viewer_navigation("https://example.com/"), ignore);
+  EXPECT_EQ(shell_->viewer_window().title, "ZelvantoChat");
+  EXPECT_EQ(shell_->viewer_window().width, 800.0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 //   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test window.test.mjs
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, open, readFile, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -80,6 +80,7 @@ test('the window opens 800 by 600 with the compiled-in 32x32 icon', async () => 
 test('application information', async () => {
   assert.deepEqual(await app.invoke('app.name'), { ok: true, value: 'ZelvantoChat' });
   assert.deepEqual(await app.invoke('app.version'), { ok: true, value: '0.1.0' });
+  assert.deepEqual(await app.invoke('app.identifier'), { ok: true, value: identifier });
 });
 
 test('path service names the application-local-data folder and joins paths', async () => {
@@ -200,6 +201,69 @@ test('the main window never leaves the app origin', async () => {
   await sleep(500);
   assert.equal(await app.execute('return location.href'), 'zelvanto-app://localhost/index.html');
   assert.deepEqual(await app.invoke('app.name'), { ok: true, value: 'ZelvantoChat' });
+});
+
+test('the main frame cannot be sent to an inline document either', async () => {
+  await app.execute('window.stayedHere = true');
+  for (const target of ['about:blank', 'about:srcdoc']) {
+    await app.execute(`location.href = '${target}'`);
+    await sleep(300);
+    await app.waitFor("return location.href === 'zelvanto-app://localhost/index.html' && document.readyState === 'complete'");
+    assert.deepEqual(await app.invoke('app.name'), { ok: true, value: 'ZelvantoChat' }, `after ${target}`);
+  }
+  // Brought back as it was (from the back-forward cache), not reloaded.
+  assert.equal(await app.execute('return window.stayedHere === true'), true);
+});
+
+test('a frame or a script pointed at a media address asks nothing', async () => {
+  const id = archiveId(sampleBytes);
+  assert.equal((await app.invoke('open_zelvanto_path', { path: samplePath })).ok, true);
+  const loaded = await app.executeAsync(`const done = arguments[arguments.length - 1];
+    const frames = arguments[0].map((src) => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.onload = () => resolve('loaded');
+      frame.src = src;
+      document.body.append(frame);
+    }));
+    const a = document.createElement('a');
+    a.download = 'nota.txt'; a.href = arguments[0][1]; document.body.append(a);
+    a.click();
+    Promise.all(frames).then(done);`, [[`zelvanto://localhost/0000000000000000/x.png`, `zelvanto://localhost/${id}/photo.png`]]);
+  assert.deepEqual(loaded, ['loaded', 'loaded'], 'each frame was answered by the scheme handler');
+  await sleep(1000);
+  assert.equal(await windowsNamed('Save file'), 0);
+  assert.equal(await app.execute('return location.href'), 'zelvanto-app://localhost/index.html');
+  await app.execute("document.querySelectorAll('iframe').forEach((f) => f.remove())");
+});
+
+// The copy runs on the file-system service's own thread: the page gets other
+// answers and paints frames meanwhile.
+test('a large copy into the library leaves the window responsive', async () => {
+  const size = 512 * 1024 * 1024;
+  const big = path.join(appLocalData, 'zelvantos', 'big.bin');
+  await mkdir(path.dirname(big), { recursive: true });
+  const file = await open(big, 'w');
+  const block = Buffer.alloc(8 * 1024 * 1024, 0x5a);
+  for (let at = 0; at < size; at += block.length) await file.write(block);
+  await file.close();
+  try {
+    const seen = await app.executeAsync(`const done = arguments[arguments.length - 1];
+      let copied = false;
+      const copy = window.__zelvanto.invoke('fs.copy_file', { fromPath: 'zelvantos/big.bin',
+        fromPathBaseDir: 'appLocalData', toPath: 'zelvantos/big-copy.bin', toPathBaseDir: 'appLocalData' })
+        .then(() => { copied = true; });
+      const frame = new Promise((resolve) => requestAnimationFrame(() => resolve(copied)));
+      const call = window.__zelvanto.invoke('path.join', { paths: ['a', 'b'] }).then((value) => [value, copied]);
+      Promise.all([call, frame]).then(async ([[value, copiedBeforeCall], copiedBeforeFrame]) => {
+        await copy;
+        done({ value, copiedBeforeCall, copiedBeforeFrame });
+      }, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(seen, { value: 'a/b', copiedBeforeCall: false, copiedBeforeFrame: false });
+    assert.equal((await stat(path.join(appLocalData, 'zelvantos', 'big-copy.bin'))).size, size);
+  } finally {
+    await rm(big, { force: true });
+    await rm(path.join(appLocalData, 'zelvantos', 'big-copy.bin'), { force: true });
+  }
 });
 
 test('a new-window link to a media address opens a plain viewer window', async () => {

@@ -1,6 +1,6 @@
 #include "icon_art.hpp"
 #include "image_files.hpp"
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/app_config.hpp"
 
 #include "test_files.hpp"
 
@@ -12,7 +12,7 @@
 namespace zelvanto::config {
 namespace {
 
-using testing::read_file;
+using test_files::read_file;
 
 struct Image {
     std::uint32_t width = 0;
@@ -59,13 +59,13 @@ Image decode_png(std::span<const std::uint8_t> png) {
     return image;
 }
 
-std::array<std::uint8_t, 4> pixel(const Icon& icon, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 4> pixel(const shell::Icon& icon, std::uint32_t x, std::uint32_t y) {
     const auto* p = &icon.rgba[(y * icon.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
 TEST(ConfigIcons, WindowIconIsAGoldStarOnANavySquare) {
-    const Icon icon = default_window_icon();
+    const shell::Icon icon = default_window_icon();
     ASSERT_EQ(icon.width, 32u);
     ASSERT_EQ(icon.height, 32u);
     ASSERT_EQ(icon.rgba.size(), 4096u);

@@ -28,7 +28,7 @@ std::string script_hash(std::span<const std::uint8_t> bytes);
 
 std::expected<Packed, std::string> pack_directory(const std::filesystem::path& dir);
 
-// C++ source defining `zelvanto::config::AssetSet <function_name>()`.
+// C++ source defining `zelvanto::shell::AssetSet zelvanto::config::<function_name>()`.
 std::string generated_source(const Packed& packed, std::string_view function_name);
 
 }  // namespace zelvanto::packer

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "zelvanto/archive.hpp"
+#include "zelvanto/http.hpp"
 #include "zelvanto/json.hpp"
 
 namespace zelvanto::desktop {
@@ -70,11 +71,8 @@ struct CommandAnswer {
 // std::nullopt: not one of ours; the shell answers its own "command not found".
 std::optional<CommandAnswer> handle_command(std::string_view name, std::string_view args_json, Opened& state);
 
-struct HttpResponse {
-  int status;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
-};
+// The name of the URI scheme that serves archive entries to the page.
+inline constexpr std::string_view archive_scheme = "zelvanto";
 
 // Answers one request of the `zelvanto` scheme. `request_uri` is an absolute
 // URI (any scheme, host and query) or an origin-form path; only its path is

@@ -23,19 +23,15 @@ constexpr int startup_failure = 101;
   std::exit(startup_failure);
 }
 
-shell::HttpResponse to_shell(HttpResponse response) {
-  return {response.status, std::move(response.headers), std::move(response.body)};
-}
-
 struct ContextJob {
   const StartupParts* parts;
-  std::optional<std::expected<config::ShellContext, std::string>> result;
+  std::optional<std::expected<shell::ShellContext, std::string>> result;
 };
 
 void* build_context(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   try {
-    job->result = job->parts->make_context(job->parts->assets());
+    job->result = job->parts->build_context(job->parts->assets());
   } catch (const std::exception& error) {
     job->result = std::unexpected(std::string(error.what()));
   }
@@ -44,7 +40,7 @@ void* build_context(void* data) {
 
 // The configuration is built once, here, on a thread with an 8 MiB stack;
 // the main thread waits for it.
-config::ShellContext context_on_startup_thread(const StartupParts& parts) {
+shell::ShellContext context_on_startup_thread(const StartupParts& parts) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, startup_stack_size);
@@ -68,9 +64,8 @@ void run(const StartupParts& parts) {
 
   auto opened = std::make_shared<Opened>();
   builder.manage(opened);
-  builder.register_scheme("zelvanto", [state = opened.get()](std::string_view uri) {
-    return to_shell(handle_archive_request(uri, *state));
-  });
+  builder.register_scheme(std::string(archive_scheme),
+                          [state = opened.get()](std::string_view uri) { return handle_archive_request(uri, *state); });
   builder.command_handler([state = opened.get()](std::string_view name,
                                                  std::string_view args_json) -> std::optional<shell::Answer> {
     auto answer = handle_command(name, args_json, *state);
@@ -78,7 +73,7 @@ void run(const StartupParts& parts) {
     return shell::Answer{answer->ok, std::move(answer->json)};
   });
 
-  config::ShellContext context = context_on_startup_thread(parts);
+  shell::ShellContext context = context_on_startup_thread(parts);
 
   auto app = std::move(builder).build(std::move(context));
   if (!app) fail("error while running the shell", app.error());

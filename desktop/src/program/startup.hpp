@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/app_config.hpp"
 
 namespace zelvanto::desktop {
 
@@ -16,9 +16,9 @@ namespace zelvanto::desktop {
 // tests replace one piece to reach each start-up failure.
 struct StartupParts {
   int (*create_thread)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) = pthread_create;
-  std::function<config::AssetSet()> assets = config::embedded_assets;
-  std::function<std::expected<config::ShellContext, std::string>(config::AssetSet)> make_context =
-      config::make_context;
+  std::function<shell::AssetSet()> assets = config::embedded_assets;
+  std::function<std::expected<shell::ShellContext, std::string>(shell::AssetSet)> build_context =
+      [](shell::AssetSet assets) { return config::build_app_context(std::move(assets)); };
 };
 
 // The start-up thread's stack.

@@ -2,9 +2,11 @@
 // page, custom URI schemes, the command bridge from the page and the shell's
 // own services (dialog, file system, path, application information).
 //
-// This header is platform-neutral: a backend (GTK 3 + WebKitGTK in gtk/)
-// derives from Shell and implements its *_impl hooks; nothing above the
-// shell layer sees a toolkit type.
+// This header is platform-neutral. The rules live here: who may call what,
+// where a navigation may go, what a download does, which window shows a media
+// address. A backend (GTK 3 + WebKitGTK in gtk/) derives from Shell, asks
+// these functions and carries out their answers through its *_impl hooks;
+// nothing above the shell layer sees a toolkit type.
 #pragma once
 
 #include <cstdint>
@@ -18,25 +20,13 @@
 #include <utility>
 #include <vector>
 
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/http.hpp"
+#include "zelvanto/parallel.hpp"
+#include "zelvanto/shell_context.hpp"
 
 namespace zelvanto::shell {
 
-// The page's own origin: the embedded assets are served from this scheme.
-inline constexpr std::string_view app_scheme = "zelvanto-app";
-inline constexpr std::string_view app_origin = "zelvanto-app://localhost";
-
-// The scheme of an address: what stands before its first ':' (empty without one).
-std::string_view scheme_of(std::string_view uri);
-
-// A whole response of a custom URI scheme.
-struct HttpResponse {
-  int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::uint8_t> body;
-};
-
-// Answers one request; `uri` is the full request URI.
+// Answers one request of a registered scheme; `uri` is the full request URI.
 using SchemeHandler = std::function<HttpResponse(std::string_view uri)>;
 
 // The answer of one command: `json` is the answer as JSON text, or for a
@@ -74,8 +64,44 @@ struct OpenDialogOptions {
   std::vector<FileFilter> filters;
 };
 
+struct SaveDialogOptions {
+  std::string title;
+  std::string suggested_name;
+};
+
 // The chosen paths; empty when the dialog was cancelled.
 using DialogDone = std::function<void(std::vector<std::filesystem::path>)>;
+// The chosen path; std::nullopt when the dialog was cancelled.
+using SaveDone = std::function<void(std::optional<std::filesystem::path>)>;
+
+// A frame of the main window is about to load `uri`. Engines do not always
+// say whether the frame is the main frame, so the rules do not depend on it:
+// the main frame is kept on the app origin by main_frame_may_show().
+struct Navigation {
+  std::string uri;
+  bool link_clicked = false;  // a link was followed (by the user or by a script)
+  bool user_gesture = false;  // a click or key press of the user started it
+};
+
+enum class NavigationDecision {
+  load,             // the frame loads it
+  ignore,           // nothing happens
+  open_in_browser,  // the system's browser opens it
+  open_viewer,      // a viewer window of its own shows it
+  save,             // the user is asked where to save it (save_download)
+};
+
+enum class DownloadDecision {
+  save_ourselves,  // cancel the engine's download; the shell asks where and writes the body itself
+  ask_where,       // the engine downloads; the shell asks where with save_dialog_for()
+};
+
+// A plain window that shows one media address: no bridge, no other content.
+struct ViewerWindow {
+  std::string title;
+  double width = 0;
+  double height = 0;
+};
 
 // What a Builder collects for the shell.
 struct ShellParts {
@@ -95,42 +121,76 @@ class Shell {
   // calling thread until the window is closed.
   std::expected<void, std::string> run();
 
-  // Dispatches one call of the page's bridge and answers through `reply`,
-  // at once or, for the dialog, later on the event loop.
+  // Dispatches one call of the page's bridge; called on the event loop.
+  // `reply` is called on the event loop too: at once for the application's
+  // own commands, the path and application services; later for the
+  // file-system service, whose work runs on a thread of its own, one call
+  // at a time in the order they came (so answers come back in that order);
+  // and when the user has chosen, for the dialog.
   void handle_call(const Caller& caller, std::string_view name, std::string_view args_json, Reply reply);
 
   // Answers a request of a registered scheme or of the app scheme.
   HttpResponse handle_scheme_request(std::string_view scheme, std::string_view uri) const;
 
-  // Saves the body of what `uri` answers (a request of a registered scheme,
-  // e.g. a media entry behind a download link) to `destination`.
+  // Navigation rules of the main window's frames.
+  NavigationDecision decide_navigation(const Navigation& navigation) const;
+  // A new window asked for (a link with a target, window.open).
+  NavigationDecision decide_new_window(std::string_view uri) const;
+  // Whether the main frame may show a document from `uri` (asked for each of
+  // its responses and each document it commits). When not, the backend
+  // refuses the response or returns the frame to the page it left.
+  bool main_frame_may_show(std::string_view uri) const;
+  // A download the engine started.
+  DownloadDecision decide_download(std::string_view uri) const;
+  // Navigations inside a viewer window: only the media address it shows.
+  NavigationDecision decide_viewer_navigation(std::string_view uri) const;
+  ViewerWindow viewer_window() const;
+  SaveDialogOptions save_dialog_for(std::string_view suggested_name) const;
+
+  // Asks where to save what `uri` answers (a download link to a media
+  // entry) and writes it there off the event loop; a failure is shown.
+  void save_download(std::string_view uri);
+  // The body of what `uri` answers, written to `destination`.
   std::expected<void, std::string> save_scheme_resource(std::string_view uri,
                                                         const std::filesystem::path& destination) const;
-
   // The name a download of `uri` suggests: its last path segment, decoded.
   static std::string suggested_file_name(std::string_view uri);
 
   // The address the window "main" starts on.
   std::string start_url() const;
-
   // The schemes the backend registers with the web view: the app scheme first.
   std::vector<std::string> scheme_names() const;
+  // Whether `uri` lies on the page's own origin.
+  bool on_app_origin(std::string_view uri) const;
 
-  const config::ShellContext& context() const { return context_; }
+  const ShellContext& context() const { return context_; }
 
  protected:
-  Shell(ShellParts parts, config::ShellContext context);
+  Shell(ShellParts parts, ShellContext context);
 
   virtual std::expected<void, std::string> run_impl() = 0;
   // Shows a native file-open dialog attached to the window `window_label`.
   virtual void open_dialog_impl(const std::string& window_label, const OpenDialogOptions& options,
                                 DialogDone done) = 0;
+  // Shows a native save dialog attached to the main window.
+  virtual void save_dialog_impl(const SaveDialogOptions& options, SaveDone done) = 0;
+  // Runs `task` on the event loop soon; callable from any thread.
+  virtual void post_impl(std::function<void()> task) = 0;
+  // Tells the user about a failure that no page call is waiting for.
+  virtual void show_error_impl(const std::string& text) = 0;
+
+  // Ends the service thread: the running task finishes, queued ones are
+  // dropped. A backend calls it first in its destructor, so no task posts
+  // to a backend that is going away.
+  void stop_services();
 
  private:
-  void open_dialog(const Caller& caller, const OpenDialogOptions& options, Reply reply);
+  void open_dialog(const Caller& caller, OpenDialogOptions options, Reply reply);
+  bool is_registered_scheme(std::string_view scheme) const;
 
   ShellParts parts_;
-  config::ShellContext context_;
+  ShellContext context_;
+  std::unique_ptr<parallel::TaskQueue> services_;
 };
 
 // Assembles a shell in the order start-up registers its pieces, then builds
@@ -143,14 +203,13 @@ class Builder {
   Builder& command_handler(CommandHandler handler);
 
   // The platform's shell, or the reason it cannot be made (e.g. no display).
-  std::expected<std::unique_ptr<Shell>, std::string> build(config::ShellContext context) &&;
+  std::expected<std::unique_ptr<Shell>, std::string> build(ShellContext context) &&;
 
  private:
   ShellParts parts_;
 };
 
 // Implemented by the platform backend that the program links.
-std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts,
-                                                                       config::ShellContext context);
+std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts, ShellContext context);
 
 }  // namespace zelvanto::shell

@@ -39,8 +39,8 @@ TEST_F(StartupDeathTest, ThreadThatCannotBeCreated) {
 
 TEST_F(StartupDeathTest, ShellConfigurationThatCannotBeBuilt) {
   StartupParts parts;
-  parts.make_context = [](config::AssetSet assets) {
-    return config::build_app_context(std::move(assets), {.version = "0.1"});
+  parts.build_context = [](shell::AssetSet) -> std::expected<shell::ShellContext, std::string> {
+    return std::unexpected("shell configuration: cannot find the home folder");
   };
   EXPECT_EXIT(run(parts), testing::ExitedWithCode(101), "^failed to build the shell configuration: .+\n$");
 }
@@ -55,7 +55,7 @@ TEST_F(StartupDeathTest, ConfigurationIsBuiltOnceOnAThreadWithAnEightMebibyteSta
   static const pthread_t main_thread = pthread_self();
   static int builds = 0;
   StartupParts parts;
-  parts.make_context = [](config::AssetSet) -> std::expected<config::ShellContext, std::string> {
+  parts.build_context = [](shell::AssetSet) -> std::expected<shell::ShellContext, std::string> {
     pthread_attr_t attributes;
     std::size_t stack_size = 0;
     pthread_getattr_np(pthread_self(), &attributes);

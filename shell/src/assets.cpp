@@ -1,4 +1,4 @@
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/shell_context.hpp"
 #include "zelvanto/text.hpp"
 
 #include <brotli/decode.h>
@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-namespace zelvanto::config {
+namespace zelvanto::shell {
 namespace {
 
 std::expected<std::vector<std::uint8_t>, std::string> decompress(std::string_view key, const CompressedAsset& asset) {
@@ -80,4 +80,4 @@ std::expected<Asset, std::string> resolve_asset(const AssetSet& assets, std::str
     return std::unexpected("no embedded asset answers " + std::string(request_path));
 }
 
-}  // namespace zelvanto::config
+}  // namespace zelvanto::shell

@@ -1,4 +1,4 @@
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/shell_context.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <system_error>
 
-namespace zelvanto::config {
+namespace zelvanto::shell {
 
 namespace fs = std::filesystem;
 
@@ -161,4 +161,4 @@ std::expected<fs::path, std::string> FsScope::allow(fs::path resolved, const fs:
     return std::unexpected("path not allowed: " + requested.string());
 }
 
-}  // namespace zelvanto::config
+}  // namespace zelvanto::shell

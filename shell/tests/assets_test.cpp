@@ -1,28 +1,20 @@
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/shell_context.hpp"
 
 #include "test_files.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <deque>
 
-namespace zelvanto::config {
+namespace zelvanto::shell {
 namespace {
 
-using testing::bytes_of;
+using test_files::bytes_of;
 
-std::vector<std::uint8_t> brotli(std::string_view plain) {
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()));
-    std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, plain.size(),
-                                      reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data()));
-    out.resize(size);
-    return out;
-}
+using test_files::brotli;
 
 // An asset set over streams this fixture owns; each file's content is its key.
-class ConfigAssets : public ::testing::Test {
+class ShellAssets : public ::testing::Test {
 protected:
     void add(const std::string& key) { add(key, key); }
     void add(const std::string& key, std::string_view plain) {
@@ -33,7 +25,7 @@ protected:
     std::deque<std::vector<std::uint8_t>> streams_;
 };
 
-TEST_F(ConfigAssets, ResolvesInTheDocumentedOrder) {
+TEST_F(ShellAssets, ResolvesInTheDocumentedOrder) {
     for (const char* key : {"/index.html", "/about.html", "/docs/index.html", "/docs/index", "/assets/app.js",
                             "/a b.txt", "/percent%41.txt", "/café.css"}) {
         add(key);
@@ -69,7 +61,7 @@ TEST_F(ConfigAssets, ResolvesInTheDocumentedOrder) {
     }
 }
 
-TEST_F(ConfigAssets, AnswersTheContentTypeOfTheKeyThatAnswered) {
+TEST_F(ShellAssets, AnswersTheContentTypeOfTheKeyThatAnswered) {
     add("/index.html");
     add("/assets/app.js");
     add("/assets/font.woff2");
@@ -82,7 +74,7 @@ TEST_F(ConfigAssets, AnswersTheContentTypeOfTheKeyThatAnswered) {
     EXPECT_EQ(resolve_asset(set_, "/data.bin")->mime_type, "application/octet-stream");
 }
 
-TEST_F(ConfigAssets, DecompressesEveryRequestAnew) {
+TEST_F(ShellAssets, DecompressesEveryRequestAnew) {
     add("/index.html", "<p>start</p>");
     auto first = resolve_asset(set_, "/");
     ASSERT_TRUE(first);
@@ -90,7 +82,7 @@ TEST_F(ConfigAssets, DecompressesEveryRequestAnew) {
     EXPECT_EQ(resolve_asset(set_, "/")->bytes, bytes_of("<p>start</p>"));
 }
 
-TEST_F(ConfigAssets, FailsWhenNothingAnswersOrAStreamIsDamaged) {
+TEST_F(ShellAssets, FailsWhenNothingAnswersOrAStreamIsDamaged) {
     add("/app.js", "console.log(1)");
     EXPECT_FALSE(resolve_asset(set_, "/missing"));  // no index.html to fall back on
 
@@ -108,4 +100,4 @@ TEST_F(ConfigAssets, FailsWhenNothingAnswersOrAStreamIsDamaged) {
 }
 
 }  // namespace
-}  // namespace zelvanto::config
+}  // namespace zelvanto::shell

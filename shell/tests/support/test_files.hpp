@@ -1,6 +1,8 @@
-// Small helpers shared by the configuration tests: a temporary folder and
+// Small helpers shared by the shell and configuration tests: a temporary folder and
 // whole-file reads and writes.
 #pragma once
+
+#include <brotli/encode.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvanto::config::testing {
+namespace zelvanto::test_files {
 
 class TempDir {
 public:
@@ -49,4 +51,16 @@ inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-}  // namespace zelvanto::config::testing
+// One complete Brotli stream of `plain`, as the asset packer writes them.
+inline std::vector<std::uint8_t> brotli(std::string_view plain) {
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(plain.size()));
+    std::size_t size = out.size();
+    if (!BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, plain.size(),
+                               reinterpret_cast<const std::uint8_t*>(plain.data()), &size, out.data())) {
+        throw std::runtime_error("brotli failed");
+    }
+    out.resize(size);
+    return out;
+}
+
+}  // namespace zelvanto::test_files

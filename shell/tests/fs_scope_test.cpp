@@ -1,4 +1,4 @@
-#include "zelvanto/shell_config.hpp"
+#include "zelvanto/shell_context.hpp"
 
 #include "test_files.hpp"
 
@@ -6,16 +6,16 @@
 
 #include <thread>
 
-namespace zelvanto::config {
+namespace zelvanto::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-using testing::write_file;
+using test_files::TempDir;
+using test_files::write_file;
 
 // <tmp>/data/com.example.app is the application-local-data folder;
 // <tmp>/outside holds a picked file and its neighbour.
-class ConfigFsScope : public ::testing::Test {
+class ShellFsScope : public ::testing::Test {
 protected:
     void SetUp() override {
         write_file(app() / "zelvantos" / "index.json", "[]");
@@ -36,7 +36,7 @@ protected:
     FsScope scope_{tmp_.path() / "data" / "com.example.app"};
 };
 
-TEST_F(ConfigFsScope, AllowsTheFolderAndEverythingBelowIt) {
+TEST_F(ShellFsScope, AllowsTheFolderAndEverythingBelowIt) {
     const fs::path allowed[] = {
         app(),
         app() / "zelvantos",
@@ -56,7 +56,7 @@ TEST_F(ConfigFsScope, AllowsTheFolderAndEverythingBelowIt) {
     EXPECT_EQ(*scope_.check(app() / "new" / "x" / ".." / "y"), app() / "new" / "y");
 }
 
-TEST_F(ConfigFsScope, RefusesEverythingElse) {
+TEST_F(ShellFsScope, RefusesEverythingElse) {
     const fs::path refused[] = {
         outside() / "picked.zelvanto",                        // not picked (yet)
         tmp_.path() / "data",                                 // the folder's parent
@@ -77,7 +77,7 @@ TEST_F(ConfigFsScope, RefusesEverythingElse) {
     EXPECT_NE(scope_.check(app() / "link-out" / "x").error().find("not allowed"), std::string::npos);
 }
 
-TEST_F(ConfigFsScope, AdmitsExactlyThePickedFile) {
+TEST_F(ShellFsScope, AdmitsExactlyThePickedFile) {
     scope_.admit(outside() / "picked.zelvanto");
     EXPECT_TRUE(scope_.check(outside() / "picked.zelvanto"));
     EXPECT_TRUE(scope_.check(outside() / "." / "picked.zelvanto"));
@@ -87,7 +87,7 @@ TEST_F(ConfigFsScope, AdmitsExactlyThePickedFile) {
     EXPECT_FALSE(scope_.check(outside() / "picked.zelvanto" / "x"));
 }
 
-TEST_F(ConfigFsScope, AdmissionsFromAnotherThreadAreSeen) {
+TEST_F(ShellFsScope, AdmissionsFromAnotherThreadAreSeen) {
     std::vector<fs::path> picked;
     for (int i = 0; i < 64; ++i) picked.push_back(outside() / ("file-" + std::to_string(i)));
     std::thread dialog([&] {
@@ -98,13 +98,13 @@ TEST_F(ConfigFsScope, AdmissionsFromAnotherThreadAreSeen) {
     for (const auto& path : picked) EXPECT_TRUE(scope_.check(path)) << path;
 }
 
-TEST_F(ConfigFsScope, FolderThatDoesNotExistYetIsStillTheScope) {
+TEST_F(ShellFsScope, FolderThatDoesNotExistYetIsStillTheScope) {
     FsScope fresh(tmp_.path() / "fresh" / "com.example.app");
     EXPECT_TRUE(fresh.check(tmp_.path() / "fresh" / "com.example.app" / "zelvantos"));
     EXPECT_FALSE(fresh.check(tmp_.path() / "fresh" / "other"));
 }
 
-TEST(ConfigAppLocalData, FollowsTheXdgRules) {
+TEST(ShellAppLocalData, FollowsTheXdgRules) {
     EXPECT_EQ(*app_local_data_dir("com.example.app", "/xdg/data", "/home/u"), fs::path("/xdg/data/com.example.app"));
     EXPECT_EQ(*app_local_data_dir("com.example.app", nullptr, "/home/u"),
               fs::path("/home/u/.local/share/com.example.app"));
@@ -115,4 +115,4 @@ TEST(ConfigAppLocalData, FollowsTheXdgRules) {
 }
 
 }  // namespace
-}  // namespace zelvanto::config
+}  // namespace zelvanto::shell

@@ -10,4 +10,4 @@ target_link_libraries(zelvantochat PRIVATE zelvanto-startup zelvanto-shell-gtk)
 add_executable(zelvantochat-automation ${CMAKE_CURRENT_SOURCE_DIR}/src/program/main.cpp)
 target_link_libraries(zelvantochat-automation PRIVATE zelvanto-startup zelvanto-shell-gtk-automation)
 
-set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
+set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

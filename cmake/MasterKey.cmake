@@ -2,7 +2,7 @@
 # of the source. Without one, a random development key is made once per build tree.
 set(ZELVANTO_MASTER_KEY "" CACHE STRING "Master key: exactly 64 hexadecimal digits")
 
-set(_dev_key_file ${CMAKE_BINARY_DIR}/development-master-key.txt)
+set(_dev_key_file ${PROJECT_BINARY_DIR}/development-master-key.txt)
 if(ZELVANTO_MASTER_KEY STREQUAL "")
   if(NOT EXISTS ${_dev_key_file})
     file(READ /dev/urandom _random LIMIT 32 HEX)
@@ -27,7 +27,7 @@ endif()
 
 # The key reaches the program through a generated header in the build tree only.
 set(ZELVANTO_MASTER_KEY_HEX "${_key}")
-set(ZELVANTO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(ZELVANTO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/master_key.hpp.in ${ZELVANTO_GENERATED_DIR}/zelvanto/master_key.hpp @ONLY)
 add_library(zelvanto_master_key INTERFACE)
 target_include_directories(zelvanto_master_key INTERFACE ${ZELVANTO_GENERATED_DIR})

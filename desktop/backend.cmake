@@ -2,9 +2,11 @@
 file(GLOB desktop_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
 add_library(zelvanto-desktop STATIC ${desktop_sources})
 target_include_directories(zelvanto-desktop PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-  PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/zelvanto-core/src)
+  PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/zelvanto-core/src)
 target_link_libraries(zelvanto-desktop PUBLIC zelvanto-core PRIVATE zelvanto_master_key PkgConfig::SODIUM)
 
-zelvanto_add_tests(${CMAKE_CURRENT_SOURCE_DIR}/tests
-  LIBS zelvanto-desktop zelvanto-testsupport zelvanto_master_key
-  INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/src)
+if(PROJECT_IS_TOP_LEVEL)
+  zelvanto_add_tests(${CMAKE_CURRENT_SOURCE_DIR}/tests
+    LIBS zelvanto-desktop zelvanto-testsupport zelvanto_master_key
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/src)
+endif()

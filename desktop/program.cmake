@@ -10,7 +10,9 @@ target_link_libraries(zelvantochat PRIVATE zelvanto-startup zelvanto-shell-gtk)
 add_executable(zelvantochat-automation ${CMAKE_CURRENT_SOURCE_DIR}/src/program/main.cpp)
 target_link_libraries(zelvantochat-automation PRIVATE zelvanto-startup zelvanto-shell-gtk-automation)
 
-set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
+set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
-# Start-up's failures, each in a child process of the test.
-target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)
+if(PROJECT_IS_TOP_LEVEL)
+  # Start-up's failures, each in a child process of the test.
+  target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)
+endif()

@@ -1,2 +1,0 @@
-// Stand-in for the page until its build output exists.
-document.getElementById("root").textContent = "ZelvantoChat: la interfaz aún no está construida.";

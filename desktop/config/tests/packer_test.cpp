@@ -66,7 +66,7 @@ std::string percent_encoded(std::string_view key) {
 }
 
 // Every file of `dir` comes back from `set` byte for byte, and the set holds
-// nothing else; its script hashes are those of the folder's .js files.
+// nothing else.
 void expect_round_trip(const shell::AssetSet& set, const fs::path& dir) {
     const auto keys = keys_of(dir);
     ASSERT_FALSE(keys.empty());
@@ -82,14 +82,6 @@ void expect_round_trip(const shell::AssetSet& set, const fs::path& dir) {
         EXPECT_EQ(asset->key, key);
         EXPECT_EQ(asset->bytes, plain);
     }
-}
-
-TEST(ConfigPacker, ScriptHashIsTheSourceExpressionOfTheSha256) {
-    // Known SHA-256 digests of "" and "abc".
-    EXPECT_EQ(script_hash({}), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-    const auto abc = bytes_of("abc");
-    EXPECT_EQ(script_hash(abc), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
-    EXPECT_EQ(script_hash(abc).size(), 53u);
 }
 
 TEST(ConfigPacker, PacksEveryFileAsOneStreamWithWindow22) {
@@ -116,9 +108,6 @@ TEST(ConfigPacker, PacksEveryFileAsOneStreamWithWindow22) {
         EXPECT_EQ(window_bits(file.brotli), 22);
     }
     EXPECT_EQ(keys, keys_of(dir.path()));
-    // Only the .js files, in key order.
-    EXPECT_EQ(packed->script_hashes,
-              (std::vector<std::string>{script_hash(bytes_of("abc")), script_hash({})}));
 }
 
 TEST(ConfigPacker, FailsOnAMissingFolder) {

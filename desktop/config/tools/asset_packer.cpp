@@ -1,7 +1,6 @@
 #include "asset_packer.hpp"
 
 #include <brotli/encode.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <fstream>
@@ -69,24 +68,11 @@ std::string string_literal(std::string_view text) {
 
 }  // namespace
 
-std::string script_hash(std::span<const std::uint8_t> bytes) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, bytes.data(), bytes.size());
-    char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-    sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-    return std::string("'sha256-") + base64 + "'";
-}
-
 std::expected<Packed, std::string> pack_directory(const std::filesystem::path& dir) {
-    if (sodium_init() < 0) return std::unexpected(std::string("libsodium cannot start"));
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return std::unexpected(dir.string() + " is not a folder");
 
-    struct Entry {
-        PackedFile file;
-        std::string hash;  // empty: not a script
-    };
-    std::vector<Entry> entries;
+    std::vector<PackedFile> files;
     std::filesystem::recursive_directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
@@ -94,20 +80,13 @@ std::expected<Packed, std::string> pack_directory(const std::filesystem::path& d
         if (!plain) return std::unexpected(plain.error());
         auto stream = compress(*plain);
         if (!stream) return std::unexpected(stream.error() + " for " + it->path().string());
-        Entry entry{{"/" + it->path().lexically_relative(dir).generic_string(), std::move(*stream), plain->size()}, {}};
-        if (it->path().extension() == ".js") entry.hash = script_hash(*plain);
-        entries.push_back(std::move(entry));
+        files.push_back({"/" + it->path().lexically_relative(dir).generic_string(), std::move(*stream), plain->size()});
     }
     if (ec) return std::unexpected("cannot list " + dir.string() + ": " + ec.message());
 
     // Sorted, so the output does not depend on the order of the listing.
-    std::ranges::sort(entries, {}, [](const Entry& e) -> const std::string& { return e.file.key; });
-    Packed packed;
-    for (auto& entry : entries) {
-        if (!entry.hash.empty()) packed.script_hashes.push_back(std::move(entry.hash));
-        packed.files.push_back(std::move(entry.file));
-    }
-    return packed;
+    std::ranges::sort(files, {}, &PackedFile::key);
+    return Packed{std::move(files)};
 }
 
 std::string generated_source(const Packed& packed, std::string_view function_name) {

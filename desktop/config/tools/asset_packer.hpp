@@ -1,5 +1,6 @@
 // Packs the page's build output into the embedded asset set: every file as
-// one Brotli stream, plus the SHA-256 source hashes of the .js files.
+// one Brotli stream. (Script hashes would only serve a content-security
+// policy, which the program does not have, so none are made.)
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,8 @@ struct PackedFile {
 };
 
 struct Packed {
-    std::vector<PackedFile> files;           // by key, ascending
-    std::vector<std::string> script_hashes;  // in the order of `files`
+    std::vector<PackedFile> files;  // by key, ascending
 };
-
-// "'sha256-" + standard Base64 of SHA-256(bytes) + "'".
-std::string script_hash(std::span<const std::uint8_t> bytes);
 
 std::expected<Packed, std::string> pack_directory(const std::filesystem::path& dir);
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::shell::detail {
 

@@ -5,6 +5,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,7 @@ using Value = nlohmann::json;
 // value, at most 127 nested arrays and objects, a later duplicate key
 // replacing the earlier. A failure describes the fault with line and column.
 std::expected<Value, std::string> parse(std::span<const std::uint8_t> text);
+std::expected<Value, std::string> parse(std::string_view text);
 
 // Compact JSON text.
 std::string write(const Value& value);

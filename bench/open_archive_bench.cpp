@@ -58,7 +58,10 @@ std::uint32_t be32(const std::uint8_t* p) {
 // sized from the chunk lengths. No checks beyond what the work needs.
 PayloadBuffer decrypt_only(ByteView file, const Key& master) {
   std::uint8_t data_key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
-  if (crypto_secretbox_open_easy(data_key, file.data() + 30, 48, file.data() + 6, master.data()) != 0) std::abort();
+  if (crypto_secretbox_open_easy(data_key, file.data() + 30, crypto_secretbox_MACBYTES + sizeof data_key, file.data() + 6,
+                                 master.data()) != 0) {
+    std::abort();
+  }
   crypto_secretstream_xchacha20poly1305_state st;
   crypto_secretstream_xchacha20poly1305_init_pull(&st, file.data() + 78, data_key);
   std::size_t total = 0;

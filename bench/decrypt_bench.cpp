@@ -11,10 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "container.hpp"
 #include "container_writer.hpp"
-#include "payload_buffer.hpp"
 #include "zelvanto/archive.hpp"
+#include "zelvanto/payload_buffer.hpp"
 
 namespace {
 
@@ -86,14 +85,14 @@ int main() {
   const std::vector<Chunk> chunks = chunks_of(file);
 
   // Each run takes the best of `runs`, interleaved so drift hits all alike.
-  double reader = 1e9, reader_vector = 1e9, sodium_mapped = 1e9, sodium_new = 1e9, fresh_mapped = 1e9,
+  double reader = 1e9, sodium_mapped = 1e9, sodium_new = 1e9, fresh_mapped = 1e9,
          fresh_new = 1e9, sodium_warm = 1e9;
   unsigned sink = 0;
   std::unique_ptr<std::uint8_t[]> warm(new std::uint8_t[payload_size]);
   std::memset(warm.get(), 0, payload_size);
   for (int run = 0; run < runs; ++run) {
     reader = std::min(reader, seconds_of([&] {
-                        auto result = detail::decrypt_payload(file, master_key);
+                        auto result = decrypt_container(file, master_key);
                         if (!result || result->size() != payload_size) std::exit(1);
                         sink += result->data()[payload_size - 1];
                       }));
@@ -108,11 +107,6 @@ int main() {
                             keep(out.get());
                             sink += out[payload_size - 1];
                           }));
-    reader_vector = std::min(reader_vector, seconds_of([&] {
-                               auto result = decrypt_container(file, master_key);
-                               if (!result) std::exit(1);
-                               sink += result->back();
-                             }));
     sodium_warm = std::min(sodium_warm, seconds_of([&] {
                              pull_loop(file, data_key, chunks, warm.get());
                              keep(warm.get());
@@ -132,7 +126,7 @@ int main() {
   }
 
   std::printf("decrypt 256 MiB container, %zu chunks of 1 MiB, best of %d runs\n", chunks.size(), runs);
-  std::printf("  reader decrypt_payload -> fresh PayloadBuffer     %8.0f MB/s  %7.1f ms\n", mb_per_s(reader),
+  std::printf("  decrypt_container      -> fresh PayloadBuffer     %8.0f MB/s  %7.1f ms\n", mb_per_s(reader),
               reader * 1e3);
   std::printf("  libsodium pull loop    -> fresh PayloadBuffer     %8.0f MB/s  %7.1f ms\n", mb_per_s(sodium_mapped),
               sodium_mapped * 1e3);
@@ -140,8 +134,6 @@ int main() {
               sodium_new * 1e3);
   std::printf("  libsodium pull loop    -> warm buffer (no faults)   %8.0f MB/s  %7.1f ms\n", mb_per_s(sodium_warm),
               sodium_warm * 1e3);
-  std::printf("  decrypt_container (payload copied into a vector)  %8.0f MB/s  %7.1f ms\n", mb_per_s(reader_vector),
-              reader_vector * 1e3);
   std::printf("fresh-buffer cost (allocate + first touch of 256 MiB)\n");
   std::printf("  PayloadBuffer (huge-page advised mmap)            %8.0f MB/s  %7.1f ms\n", mb_per_s(fresh_mapped),
               fresh_mapped * 1e3);

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "container.hpp"
 #include "container_writer.hpp"
-#include "payload_buffer.hpp"
 #include "zelvanto/archive.hpp"
+#include "zelvanto/payload_buffer.hpp"
 #include "zip_builder.hpp"
 
 namespace {
@@ -58,8 +57,11 @@ std::uint32_t be32(const std::uint8_t* p) {
 // Decrypts every chunk of `file` into one fresh buffer advised for huge pages,
 // sized from the chunk lengths. No checks beyond what the work needs.
 PayloadBuffer decrypt_only(ByteView file, const Key& master) {
-  std::uint8_t data_key[32];
-  if (crypto_secretbox_open_easy(data_key, file.data() + 30, 48, file.data() + 6, master.data()) != 0) std::abort();
+  std::uint8_t data_key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
+  if (crypto_secretbox_open_easy(data_key, file.data() + 30, crypto_secretbox_MACBYTES + sizeof data_key, file.data() + 6,
+                                 master.data()) != 0) {
+    std::abort();
+  }
   crypto_secretstream_xchacha20poly1305_state st;
   crypto_secretstream_xchacha20poly1305_init_pull(&st, file.data() + 78, data_key);
   std::size_t total = 0;
@@ -153,7 +155,7 @@ void stored_media(const Key& key) {
       crc = crc + libdeflate_crc32(0, p.data(), p.size());
     }));
     decrypt.push_back(seconds([&] {
-      if (!detail::decrypt_payload(file, key)) std::abort();
+      if (!decrypt_container(file, key)) std::abort();
     }));
     open.push_back(seconds([&] {
       auto a = open_archive(file, key);
@@ -162,7 +164,7 @@ void stored_media(const Key& key) {
     }));
   }
   print_times("decrypt into one fresh huge-page buffer + CRC-32 of the payload", bound, open);
-  std::printf("  the container's decryption alone (decrypt_payload), for scale: median %.1f ms\n", median(decrypt) * 1e3);
+  std::printf("  the container's decryption alone (decrypt_container), for scale: median %.1f ms\n", median(decrypt) * 1e3);
 
   // Peak memory of one open, beyond what was resident before it (the file included).
   std::size_t before = status_kib("VmRSS:");

@@ -2,7 +2,7 @@
 file(GLOB desktop_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
 add_library(zelvanto-desktop STATIC ${desktop_sources})
 target_include_directories(zelvanto-desktop PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-  PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/zelvanto-core/src)
+  PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(zelvanto-desktop PUBLIC zelvanto-core PRIVATE zelvanto_master_key PkgConfig::SODIUM)
 
 if(PROJECT_IS_TOP_LEVEL)

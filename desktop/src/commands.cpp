@@ -29,7 +29,7 @@ CommandAnswer answer(std::expected<std::string, std::string> result) {
 // JSON object have no keys at all.
 std::expected<json::Value, std::string> argument(std::string_view command, std::string_view args_json,
                                                  std::string_view key) {
-  auto args = json::parse(std::span(reinterpret_cast<const std::uint8_t*>(args_json.data()), args_json.size()));
+  auto args = json::parse(args_json);
   if (!args || !args->is_object()) return std::unexpected(missing_argument(command, key));
   auto it = args->find(key);
   if (it == args->end()) return std::unexpected(missing_argument(command, key));

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <span>
 
-#include "utf8.hpp"
 #include "zelvanto/text.hpp"
 #include "zelvanto/uri.hpp"
 #include "zelvanto/backend.hpp"
@@ -17,7 +16,7 @@ HttpResponse not_found() { return {404, {}, {}}; }
 
 std::string decode_entry_name(std::string_view encoded) {
   std::string bytes = text::percent_decode(encoded);
-  return utf8::sanitize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  return utf8::sanitize(std::string_view(bytes));
 }
 
 std::string_view content_type_for(std::string_view name) {

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 #include "zelvanto/backend.hpp"
 
 namespace zelvanto::desktop {
 namespace {
 
-Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
+// The documents are views, so the record keeps their bytes in its storage.
 Archive archive_with(std::string_view manifest, std::string_view chat) {
+  auto documents = std::make_shared<std::pair<Bytes, Bytes>>(Bytes(manifest.begin(), manifest.end()),
+                                                             Bytes(chat.begin(), chat.end()));
   Archive archive;
-  archive.manifest_bytes = bytes_of(manifest);
-  archive.chat_bytes = bytes_of(chat);
+  archive.manifest_bytes = documents->first;
+  archive.chat_bytes = documents->second;
+  archive.storage = documents;
   return archive;
 }
 

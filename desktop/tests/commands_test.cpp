@@ -15,7 +15,6 @@ namespace {
 using namespace std::literals;
 using testing::archive_file;
 using testing::ArchiveContent;
-using testing::as_bytes;
 
 std::string data_args(ByteView file) {
   std::string args = R"({"data":[)";
@@ -31,7 +30,7 @@ std::string path_args(const std::filesystem::path& path) {
 }
 
 json::Value parsed(const CommandAnswer& answer) {
-  auto value = json::parse(as_bytes(answer.json));
+  auto value = json::parse(answer.json);
   EXPECT_TRUE(value.has_value()) << answer.json;
   return value.value_or(json::Value());
 }
@@ -200,9 +199,9 @@ TEST_F(BackendCommands, ALargeArchiveAnswersLikeASmallOne) {
 
   auto answer = open_zelvanto(file, build::master_key_hex, opened);
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  json::Value value = *json::parse(as_bytes(*answer));
+  json::Value value = *json::parse(*answer);
   EXPECT_EQ(value["id"], archive_id(file));
-  EXPECT_EQ(json::write(value["chat"]), json::write(*json::parse(as_bytes(content.chat))));
+  EXPECT_EQ(json::write(value["chat"]), json::write(*json::parse(content.chat)));
   HttpResponse served = handle_archive_request("/" + archive_id(file) + "/big.mp4", opened);
   EXPECT_EQ(served.body, big);
   EXPECT_EQ(served.headers, (decltype(served.headers){{"Content-Type", "application/octet-stream"}}));

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::shell::detail {
 
@@ -27,8 +27,7 @@ std::string os_reason(const std::error_code& error) { return error.message(); }
 std::expected<std::string, std::string> path_text(const fs::path& path) {
   std::string text = path.string();
   if (utf8::is_valid(text)) return text;
-  return std::unexpected("its path is not valid UTF-8 (" +
-                         utf8::sanitize({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) + ")");
+  return std::unexpected("its path is not valid UTF-8 (" + utf8::sanitize(std::string_view(text)) + ")");
 }
 
 const json::Value* member(const json::Value& args, std::string_view key) {

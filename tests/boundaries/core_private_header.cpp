@@ -1,3 +1,3 @@
 // Must not compile: linking zelvanto-core gives its public headers only.
 #include "zelvanto/archive.hpp"
-#include "utf8.hpp"
+#include "zip_reader.hpp"

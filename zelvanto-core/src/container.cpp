@@ -19,9 +19,10 @@ constexpr std::size_t nonce_offset = 6;
 constexpr std::size_t wrapped_key_offset = 30;
 constexpr std::size_t stream_header_offset = 78;
 
-static_assert(crypto_secretbox_NONCEBYTES == 24 && crypto_secretbox_KEYBYTES == 32);
-static_assert(crypto_secretbox_MACBYTES + 32 == stream_header_offset - wrapped_key_offset);
-static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == 32);
+static_assert(crypto_secretbox_KEYBYTES == master_key_size);
+static_assert(crypto_secretbox_NONCEBYTES == wrapped_key_offset - nonce_offset);
+static_assert(crypto_secretbox_MACBYTES + crypto_secretstream_xchacha20poly1305_KEYBYTES ==
+              stream_header_offset - wrapped_key_offset);
 static_assert(crypto_secretstream_xchacha20poly1305_HEADERBYTES == header_size - stream_header_offset);
 static_assert(chunk_overhead == 17);
 
@@ -109,7 +110,7 @@ std::expected<PayloadBuffer, std::string> pull_chunks(std::span<const std::uint8
 }  // namespace
 
 std::expected<PayloadBuffer, std::string> decrypt_payload(std::span<const std::uint8_t> file,
-                                                          std::span<const std::uint8_t, 32> master_key,
+                                                          std::span<const std::uint8_t, master_key_size> master_key,
                                                           KeyMaterialProbe* probe) {
   // Thread-safe once-only initialisation; it picks the fastest implementations.
   static const bool sodium_ready = sodium_init() >= 0;
@@ -132,21 +133,13 @@ std::expected<PayloadBuffer, std::string> decrypt_payload(std::span<const std::u
   return pull_chunks(file, keys->state);
 }
 
-std::expected<PayloadBuffer, std::string> decrypt_payload(std::span<const std::uint8_t> file,
-                                                          std::span<const std::uint8_t, 32> master_key) {
-  return decrypt_payload(file, master_key, nullptr);
-}
-
 }  // namespace zelvanto::detail
 
 namespace zelvanto {
 
-std::expected<std::vector<std::uint8_t>, std::string> decrypt_container(std::span<const std::uint8_t> file,
-                                                                        std::span<const std::uint8_t, 32> master_key) {
-  auto payload = detail::decrypt_payload(file, master_key);
-  if (!payload) return std::unexpected(std::move(payload.error()));
-  const auto bytes = payload->bytes();
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+std::expected<PayloadBuffer, std::string> decrypt_container(
+    std::span<const std::uint8_t> file, std::span<const std::uint8_t, master_key_size> master_key) {
+  return detail::decrypt_payload(file, master_key, nullptr);
 }
 
 }  // namespace zelvanto

@@ -7,14 +7,10 @@
 #include <span>
 #include <string>
 
-#include "payload_buffer.hpp"
+#include "zelvanto/archive.hpp"
+#include "zelvanto/payload_buffer.hpp"
 
 namespace zelvanto::detail {
-
-// decrypt_container's work, into one PayloadBuffer sized once (no copy);
-// decrypt_container wraps it.
-std::expected<PayloadBuffer, std::string> decrypt_payload(std::span<const std::uint8_t> file,
-                                                          std::span<const std::uint8_t, 32> master_key);
 
 // Lets a test see the memory that held a call's key material as it is
 // released: once as the call left it and once after the wipe. The program
@@ -27,8 +23,9 @@ struct KeyMaterialProbe {
   ~KeyMaterialProbe() = default;
 };
 
+// decrypt_container, its key material shown to `probe` when one is given.
 std::expected<PayloadBuffer, std::string> decrypt_payload(std::span<const std::uint8_t> file,
-                                                          std::span<const std::uint8_t, 32> master_key,
+                                                          std::span<const std::uint8_t, master_key_size> master_key,
                                                           KeyMaterialProbe* probe);
 
 }  // namespace zelvanto::detail

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::json {
 namespace {
@@ -169,7 +169,7 @@ std::string failure(std::span<const std::uint8_t> text, std::size_t offset, std:
   std::string message = where(text, offset);
   message += what;
   // Quoted input may hold bytes that are not UTF-8; the message must be text.
-  return utf8::sanitize({reinterpret_cast<const std::uint8_t*>(message.data()), message.size()});
+  return utf8::sanitize(message);
 }
 
 }  // namespace
@@ -205,9 +205,12 @@ std::expected<Value, std::string> parse(std::span<const std::uint8_t> text) {
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("out of memory while parsing JSON"));
   } catch (const std::exception& fault) {
-    return std::unexpected(utf8::sanitize(
-        {reinterpret_cast<const std::uint8_t*>(fault.what()), std::char_traits<char>::length(fault.what())}));
+    return std::unexpected(utf8::sanitize(std::string_view(fault.what())));
   }
+}
+
+std::expected<Value, std::string> parse(std::string_view text) {
+  return parse(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 namespace {
@@ -217,7 +220,7 @@ void write_text(std::string& out, std::string_view text) {
   // rather than refused.
   std::string repaired;
   if (!utf8::is_valid(text)) {
-    repaired = utf8::sanitize({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    repaired = utf8::sanitize(text);
     text = repaired;
   }
   out.push_back('"');

@@ -8,24 +8,22 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "container.hpp"
-#include "payload_buffer.hpp"
-#include "utf8.hpp"
 #include "zelvanto/archive.hpp"
 #include "zelvanto/json.hpp"
+#include "zelvanto/parallel.hpp"
+#include "zelvanto/payload_buffer.hpp"
+#include "zelvanto/text.hpp"
 #include "zip_reader.hpp"
 
 namespace zelvanto {
 
 namespace {
 
-// What an Archive's media views point into: the payload (stored entries) and
-// the buffers of inflated media.
+// What an Archive's views point into: the payload (stored entries) and the
+// buffers of inflated documents and media.
 struct Storage {
   PayloadBuffer payload;
   std::vector<zip::Data> inflated;
@@ -73,7 +71,6 @@ struct Read {
   std::string failure;
   Place place;
   std::optional<zip::Data> data;
-  Bytes document;  // the data of the chat or the manifest
 };
 
 void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
@@ -83,13 +80,9 @@ void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
     return;
   }
   out.place = place_of(normalised(entry->name));
-  // The chat and the manifest leave as byte strings of their own: inflate them straight into one.
-  const bool document = out.place.role == Role::chat || out.place.role == Role::manifest;
-  auto data = reader.read(*entry, document ? zip::Into::bytes : zip::Into::buffer);
+  auto data = reader.read(*entry);
   if (!data) {
     out.failure = "lectura zip: " + data.error();
-  } else if (document) {
-    out.document = std::move(*data).take_bytes();
   } else if (out.place.role != Role::ignored) {
     out.data = std::move(*data);
   }
@@ -102,34 +95,25 @@ void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
 std::vector<Read> read_entries(const zip::Reader& reader) {
   const std::size_t count = reader.count();
   std::vector<Read> reads(count);
-  std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> first_failure{count};
-  auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count && i < first_failure.load();) {
-      try {
-        read_entry(reader, i, reads[i]);
-      } catch (const std::bad_alloc&) {
-        reads[i] = Read{};
-        reads[i].failure = "lectura zip: not enough memory to read entry #" + std::to_string(i);
-      }
-      if (!reads[i].failure.empty()) {
-        std::size_t seen = first_failure.load();
-        while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
-        }
-      }
-    }
-  };
   constexpr std::size_t max_threads = 4;
-  const std::size_t threads = std::min<std::size_t>({std::thread::hardware_concurrency(), max_threads, count});
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer helpers, or none: this thread does the rest.
-    }
-    work();
-  }
+  parallel::for_each(
+      count,
+      [&](std::size_t i) {
+        if (i >= first_failure.load()) return;
+        try {
+          read_entry(reader, i, reads[i]);
+        } catch (const std::bad_alloc&) {
+          reads[i] = Read{};
+          reads[i].failure = "lectura zip: not enough memory to read entry #" + std::to_string(i);
+        }
+        if (!reads[i].failure.empty()) {
+          std::size_t seen = first_failure.load();
+          while (i < seen && !first_failure.compare_exchange_weak(seen, i)) {
+          }
+        }
+      },
+      max_threads);
   const std::size_t end = first_failure.load();
   if (end < count) reads.resize(end + 1);
   return reads;
@@ -138,8 +122,8 @@ std::vector<Read> read_entries(const zip::Reader& reader) {
 }  // namespace
 
 std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> file,
-                                                 std::span<const std::uint8_t, 32> master_key) {
-  auto payload = detail::decrypt_payload(file, master_key);
+                                                 std::span<const std::uint8_t, master_key_size> master_key) {
+  auto payload = decrypt_container(file, master_key);
   if (!payload) return std::unexpected(std::move(payload.error()));
   auto storage = std::make_shared<Storage>();
   storage->payload = std::move(*payload);
@@ -148,7 +132,7 @@ std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> f
   if (!reader) return std::unexpected("zip interno inválido: " + reader.error());
 
   std::vector<Read> reads = read_entries(*reader);
-  std::optional<Bytes> manifest, chat;
+  std::optional<zip::Data> manifest, chat;
   std::map<std::string, zip::Data> media;
   std::map<std::string, std::map<std::string, zip::Data>> theme_dirs;
   for (Read& read : reads) {
@@ -156,10 +140,10 @@ std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> f
     Place& place = read.place;
     switch (place.role) {
       case Role::chat:
-        chat = std::move(read.document);
+        chat = std::move(*read.data);
         break;
       case Role::manifest:
-        manifest = std::move(read.document);
+        manifest = std::move(*read.data);
         break;
       case Role::media:
         media.insert_or_assign(std::move(place.key), std::move(*read.data));
@@ -192,18 +176,23 @@ std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> f
   if (!manifest) return std::unexpected("falta manifest.json");
   if (!chat) return std::unexpected("falta chat.json");
 
-  archive.manifest_bytes = std::move(*manifest);
-  archive.chat_bytes = std::move(*chat);
   bool views_into_payload = false;
-  for (auto& [name, data] : media) {
-    archive.media.emplace(name, data.bytes());
+  auto keep = [&](zip::Data& data) {
     if (data.owns_buffer()) {
       storage->inflated.push_back(std::move(data));
     } else {
       views_into_payload = true;
     }
+  };
+  archive.manifest_bytes = manifest->bytes();
+  archive.chat_bytes = chat->bytes();
+  keep(*manifest);
+  keep(*chat);
+  for (auto& [name, data] : media) {
+    archive.media.emplace(name, data.bytes());
+    keep(data);
   }
-  // Without a stored media entry nothing refers to the payload any more.
+  // Without a stored entry nothing refers to the payload any more.
   if (!views_into_payload) storage->payload = PayloadBuffer();
   archive.storage = std::move(storage);
   return archive;

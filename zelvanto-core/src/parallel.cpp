@@ -44,15 +44,22 @@ void for_each(std::size_t count, const std::function<void(std::size_t)>& work, s
   std::size_t started = 0;
   {
     std::vector<std::jthread> helpers;
-    helpers.reserve(slots);
     try {
-      for (; started < slots; ++started) helpers.emplace_back(pull);
-    } catch (const std::system_error&) {
-      // Fewer helpers: the caller does the rest.
+      helpers.reserve(slots);
+      // A helper that finds no index left gives its slot back at once, so a
+      // call nested in a long last index (one large entry) can use it.
+      for (; started < slots; ++started) {
+        helpers.emplace_back([&] {
+          pull();
+          free_slots().fetch_add(1);
+        });
+      }
+    } catch (const std::exception&) {
+      // Fewer helpers (no thread or no memory to be had): the caller does the rest.
     }
+    free_slots().fetch_add(static_cast<long>(slots - started));
     pull();
   }
-  free_slots().fetch_add(static_cast<long>(slots));
 }
 
 TaskQueue::TaskQueue() {

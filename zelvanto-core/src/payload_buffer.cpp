@@ -1,24 +1,34 @@
-#include "payload_buffer.hpp"
+#include "zelvanto/payload_buffer.hpp"
 
 #include <sys/mman.h>
 
 #include <cassert>
+#include <cstdint>
 #include <new>
 #include <utility>
 
+#include "huge_pages.hpp"
+
 namespace zelvanto {
 
-namespace {
-constexpr std::size_t huge_page = std::size_t{2} << 20;
+namespace detail {
+
+void advise_huge_pages(void* data, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + huge_page - 1) / huge_page * huge_page;
+  const std::uintptr_t last = (begin + size) / huge_page * huge_page;
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
+
+}  // namespace detail
 
 PayloadBuffer::PayloadBuffer(std::size_t capacity) : capacity_(capacity) {
   if (capacity == 0) return;
   // Round up to whole huge pages so the kernel can back every part of it with one.
-  mapped_ = (capacity + huge_page - 1) / huge_page * huge_page;
+  mapped_ = (capacity + detail::huge_page - 1) / detail::huge_page * detail::huge_page;
   void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, mapped_, MADV_HUGEPAGE);
+  detail::advise_huge_pages(p, mapped_);
   data_ = static_cast<std::uint8_t*>(p);
 }
 

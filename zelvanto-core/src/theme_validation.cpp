@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "utf8.hpp"
 #include "zelvanto/archive.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto {
 namespace {

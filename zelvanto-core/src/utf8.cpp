@@ -1,4 +1,4 @@
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::utf8 {
 namespace {
@@ -63,6 +63,10 @@ std::string sanitize(std::span<const std::uint8_t> bytes) {
   }
   out.append(reinterpret_cast<const char*>(bytes.data()) + run_start, bytes.size() - run_start);
   return out;
+}
+
+std::string sanitize(std::string_view bytes) {
+  return sanitize(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 bool is_valid(std::string_view text) {

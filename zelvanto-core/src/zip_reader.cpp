@@ -1,21 +1,18 @@
 #include "zip_reader.hpp"
 
-#include <sys/mman.h>
-
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
-#include "utf8.hpp"
+#include "huge_pages.hpp"
+#include "zelvanto/parallel.hpp"
+#include "zelvanto/text.hpp"
 
 namespace zelvanto::zip {
 
@@ -45,15 +42,11 @@ constexpr std::uint16_t flag_utf8 = 0x0800;
 // anything is allocated for it.
 constexpr std::uint64_t max_deflate_ratio = 1032;
 
-constexpr std::size_t huge_page = std::size_t{2} << 20;
 // Inflated entries this large get a mapping of their own advised for huge
-// pages; smaller ones would waste most of a huge page.
+// pages and not cleared first: pages are committed only as far as the data
+// really inflates, so a false size in the directory commits nothing. Smaller
+// ones would waste most of a huge page.
 constexpr std::size_t own_mapping_from = std::size_t{8} << 20;
-// A byte string is zero-filled, so committed in full, before inflating into
-// it; beyond this size the data goes into a mapping first (committed only as
-// far as it really inflates) and is copied out, so a false size in the
-// directory cannot make us commit memory for nothing.
-constexpr std::size_t inflate_bytes_up_to = std::size_t{256} << 20;
 
 // IBM code page 437, bytes 0x80 to 0xFF; the lower half is ASCII.
 constexpr char16_t cp437_high[128] = {
@@ -117,12 +110,7 @@ std::string named(std::string_view name) { return "'" + std::string(name) + "'";
 Bytes fresh_bytes(std::size_t n) {
   Bytes out;
   out.reserve(n);
-  if (n >= 2 * huge_page) {
-    auto begin = reinterpret_cast<std::uintptr_t>(out.data());
-    std::uintptr_t first = (begin + huge_page - 1) / huge_page * huge_page;
-    std::uintptr_t last = (begin + n) / huge_page * huge_page;
-    if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  }
+  detail::advise_huge_pages(out.data(), n);
   out.resize(n);
   return out;
 }
@@ -159,24 +147,15 @@ std::uint32_t crc32_join(std::uint32_t first, std::uint32_t second, std::uint64_
 // threads: the checksum then costs less than the fresh pages it lies in.
 std::uint32_t crc32_of(ByteView data) {
   constexpr std::size_t slice_from = std::size_t{4} << 20;
-  const std::size_t slices = std::min<std::size_t>({std::thread::hardware_concurrency(), data.size() / slice_from, 8});
+  constexpr std::size_t max_slices = 8;
+  const std::size_t slices = std::min<std::size_t>({parallel::budget(), data.size() / slice_from, max_slices});
   if (slices < 2) return libdeflate_crc32(0, data.data(), data.size());
   const std::size_t slice = data.size() / slices;
   std::vector<std::uint32_t> crcs(slices);
-  auto run = [&](std::size_t k) {
+  parallel::for_each(slices, [&](std::size_t k) {
     std::size_t begin = k * slice, end = k + 1 == slices ? data.size() : begin + slice;
     crcs[k] = libdeflate_crc32(0, data.data() + begin, end - begin);
-  };
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (std::size_t k = 1; k < slices; ++k) helpers.emplace_back(run, k);
-    } catch (const std::system_error&) {
-      // No threads to be had: the rest is done here.
-      for (std::size_t k = helpers.size() + 1; k < slices; ++k) run(k);
-    }
-    run(0);
-  }
+  });
   std::uint32_t crc = crcs[0];
   for (std::size_t k = 1; k < slices; ++k) {
     crc = crc32_join(crc, crcs[k], k + 1 == slices ? data.size() - k * slice : slice);
@@ -238,13 +217,6 @@ std::expected<EndRecords, std::string> find_end(ByteView payload) {
 }
 
 }  // namespace
-
-Bytes Data::take_bytes() && {
-  if (auto* own = std::get_if<Bytes>(&buffer_)) return std::move(*own);
-  Bytes out = fresh_bytes(view_.size());
-  if (!view_.empty()) std::memcpy(out.data(), view_.data(), view_.size());
-  return out;
-}
 
 std::expected<Reader, std::string> Reader::open(ByteView payload) {
   auto end = find_end(payload);
@@ -348,7 +320,7 @@ std::expected<Entry, std::string> Reader::access(std::size_t i) const {
                .cut_short = cut_short};
 }
 
-std::expected<Data, std::string> Reader::read(const Entry& entry, Into into) const {
+std::expected<Data, std::string> Reader::read(const Entry& entry) const {
   Data data;
   if (entry.cut_short) return std::unexpected(named(entry.name) + ": data reaches past the end of the archive");
   if (entry.method == method_stored) {
@@ -367,7 +339,7 @@ std::expected<Data, std::string> Reader::read(const Entry& entry, Into into) con
     const std::size_t n = entry.size;
     std::uint8_t* out = nullptr;
     try {
-      if ((into == Into::buffer && n >= own_mapping_from) || n > inflate_bytes_up_to) {
+      if (n >= own_mapping_from) {
         PayloadBuffer buffer(n);
         buffer.set_size(n);
         out = buffer.data();

@@ -1,8 +1,9 @@
 // A small reader of ZIP archives held in memory: the end records (ZIP64 ones
 // included), the central directory and the local headers, every offset and
 // size checked against the payload. Stored entries stay views into the
-// payload; deflate entries are inflated with libdeflate into a buffer of
-// exactly the size the directory gives. Messages are ours, without prefix.
+// payload; deflate entries are inflated with libdeflate straight into a
+// buffer of exactly the size the directory gives (a large one is a
+// PayloadBuffer, not cleared first). Messages are ours, without prefix.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "payload_buffer.hpp"
 #include "zelvanto/archive.hpp"
+#include "zelvanto/payload_buffer.hpp"
 
 namespace zelvanto::zip {
 
@@ -31,12 +32,6 @@ struct Entry {
   bool cut_short = false;  // its data reaches past the end of the payload: read() fails
 };
 
-// Where read() puts an inflated entry.
-enum class Into {
-  buffer,  // a buffer that may be kept for a long time (media)
-  bytes,   // a byte string the caller takes over (take_bytes() moves it out)
-};
-
 // The contents of one entry read to its end: a view into the payload for a
 // stored entry, or a buffer of its own for an inflated one. Moving keeps the
 // view valid.
@@ -44,9 +39,6 @@ class Data {
  public:
   ByteView bytes() const { return view_; }
   bool owns_buffer() const { return !std::holds_alternative<std::monostate>(buffer_); }
-  // The contents as a byte string of their own: moved out when held as one,
-  // else copied.
-  Bytes take_bytes() &&;
 
  private:
   friend class Reader;
@@ -66,7 +58,7 @@ class Reader {
   std::expected<Entry, std::string> access(std::size_t i) const;
   // The entry's data to its end, its size and CRC-32 verified. Safe to call
   // from several threads at once.
-  std::expected<Data, std::string> read(const Entry& entry, Into into = Into::buffer) const;
+  std::expected<Data, std::string> read(const Entry& entry) const;
 
  private:
   struct Record {

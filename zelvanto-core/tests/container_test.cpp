@@ -24,9 +24,11 @@ const testsupport::Key other_key =
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-std::string outcome(ByteView file, std::span<const std::uint8_t, 32> key = master_key) {
+std::string outcome(ByteView file, std::span<const std::uint8_t, master_key_size> key = master_key) {
   auto result = decrypt_container(file, key);
-  return result ? "payload " + std::string(result->begin(), result->end()) : result.error();
+  if (!result) return result.error();
+  const ByteView payload = result->bytes();
+  return "payload " + std::string(payload.begin(), payload.end());
 }
 
 struct Case {
@@ -219,7 +221,7 @@ TEST(ChunkStream, AnyChunkSplitReturnsExactlyThePayload) {
       }
       const Tag tags[] = {Tag::message, Tag::push, Tag::rekey};
       const Bytes file = ContainerWriter(master_key).split(payload, sizes, tags[round % 3]).write().bytes();
-      auto result = detail::decrypt_payload(file, master_key);
+      auto result = decrypt_container(file, master_key);
       ASSERT_TRUE(result) << result.error();
       SCOPED_TRACE("payload " + std::to_string(payload_size) + " round " + std::to_string(round));
       EXPECT_TRUE(std::ranges::equal(result->bytes(), payload));
@@ -232,7 +234,7 @@ TEST(ChunkStream, AnyChunkSplitReturnsExactlyThePayload) {
     const auto small = chunk_size == 1 ? ByteView(payload).first(300) : ByteView(payload);
     auto result = decrypt_container(testsupport::seal(small, master_key, chunk_size), master_key);
     ASSERT_TRUE(result) << result.error();
-    EXPECT_TRUE(std::ranges::equal(*result, small));
+    EXPECT_TRUE(std::ranges::equal(result->bytes(), small));
   }
 }
 
@@ -250,7 +252,7 @@ bool holds(const Bytes& memory, ByteView secret) {
 
 TEST(ContainerKeyMaterial, IsWipedOnEveryExit) {
   const auto data_key = testsupport::key_from_hex("d1" + std::string(60, '7') + "e2");
-  std::array<std::uint8_t, 24> nonce{};
+  testsupport::Nonce nonce{};
   nonce.fill(0x5c);
   const auto container = ContainerWriter(master_key)
                              .data_key(data_key)
@@ -264,7 +266,7 @@ TEST(ContainerKeyMaterial, IsWipedOnEveryExit) {
   struct Exit {
     std::string name;
     Bytes file;
-    std::span<const std::uint8_t, 32> key;
+    std::span<const std::uint8_t, master_key_size> key;
     bool key_opens;
   };
   const Exit exits[] = {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 namespace {
 
 using zelvanto::json::Value;
 
 std::expected<Value, std::string> parse_text(const std::string& text) {
-  return zelvanto::json::parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  return zelvanto::json::parse(text);
 }
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -142,7 +142,7 @@ TEST(JsonParse, FailureTextIsShortValidUtf8) {
   const auto bad_bytes = parse_text("\"\xFF\xFE\"");
   ASSERT_FALSE(bad_bytes.has_value());
   const auto& text = bad_bytes.error();
-  EXPECT_EQ(zelvanto::utf8::sanitize({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), text);
+  EXPECT_EQ(zelvanto::utf8::sanitize(text), text);
 }
 
 TEST(JsonWrite, WritesCompactTextAndNeverThrows) {

@@ -42,6 +42,29 @@ TEST(Parallel, NestedCallsNeverKeepMoreThreadsBusyThanCores) {
   EXPECT_GE(most.load(), 1);
 }
 
+// A helper that runs out of indices gives its slot back before the call
+// ends, so work nested in a long last index (one large entry among small
+// ones) still gets a helper. Which thread takes the long index is up to the
+// scheduler; a few attempts see the lending.
+TEST(Parallel, AHelperWithNothingLeftLendsItsSlotToANestedCall) {
+  if (budget() < 2) GTEST_SKIP() << "one core: no helpers to lend";
+  bool lent = false;
+  for (int attempt = 0; attempt < 20 && !lent; ++attempt) {
+    // Every slot goes to this call; all indices but one end at once.
+    for_each(budget(), [&](std::size_t k) {
+      if (k != 0) return;
+      std::this_thread::sleep_for(5ms);  // the helpers find their indices, then nothing
+      std::thread::id ran[2];
+      for_each(2, [&](std::size_t j) {
+        ran[j] = std::this_thread::get_id();
+        std::this_thread::sleep_for(5ms);
+      });
+      lent = ran[0] != ran[1];
+    });
+  }
+  EXPECT_TRUE(lent);
+}
+
 TEST(TaskQueue, RunsTasksInOrderOffTheCallingThread) {
   std::vector<int> order;
   std::atomic<bool> elsewhere{true};

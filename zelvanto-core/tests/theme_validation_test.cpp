@@ -14,7 +14,7 @@ using zelvanto::ThemeFiles;
 using zelvanto::json::Value;
 
 Value parse_text(const std::string& text) {
-  auto value = zelvanto::json::parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  auto value = zelvanto::json::parse(text);
   if (!value) throw std::runtime_error(value.error());
   return std::move(*value);
 }

@@ -1,4 +1,4 @@
-#include "utf8.hpp"
+#include "zelvanto/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using zelvanto::utf8::sanitize;
 using zelvanto::utf8::scalar_count;
 
 std::string sanitized(const std::string& bytes) {
-  return sanitize({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  return sanitize(std::string_view(bytes));
 }
 
 const std::string fffd = "\xEF\xBF\xBD";

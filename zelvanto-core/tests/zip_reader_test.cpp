@@ -55,7 +55,7 @@ std::string outcome(ByteView payload) {
 }
 
 // Every entry's decoded name and contents, in the reader's order.
-std::vector<std::pair<std::string, std::string>> contents(ByteView payload, zip::Into into = zip::Into::buffer) {
+std::vector<std::pair<std::string, std::string>> contents(ByteView payload) {
   auto reader = zip::Reader::open(payload);
   EXPECT_TRUE(reader) << reader.error();
   std::vector<std::pair<std::string, std::string>> out;
@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> contents(ByteView payload, zip:
     auto e = reader->access(i);
     EXPECT_TRUE(e) << e.error();
     if (!e) return out;
-    auto data = reader->read(*e, into);
+    auto data = reader->read(*e);
     EXPECT_TRUE(data) << data.error();
     if (!data) return out;
     out.emplace_back(std::string(e->name), text_of(data->bytes()));
@@ -91,7 +91,7 @@ TEST(ZipReader, StoredEntriesAreViewsIntoThePayloadAndDeflatedOnesOwnTheirBytes)
   EXPECT_FALSE(stored_data->owns_buffer());
   EXPECT_GE(stored_data->bytes().data(), payload.data());
   EXPECT_LE(stored_data->bytes().data() + stored_data->bytes().size(), payload.data() + payload.size());
-  EXPECT_EQ(text_of(std::move(*stored_data).take_bytes()), "{\"title\":\"x\"}");
+  EXPECT_EQ(text_of(stored_data->bytes()), "{\"title\":\"x\"}");
 
   auto deflated = reader->access(1);
   ASSERT_TRUE(deflated);
@@ -157,22 +157,6 @@ TEST(ZipReader, ReadsTheShapesThatWritersProduce) {
     SCOPED_TRACE(c.label);
     Bytes payload = c.payload();
     EXPECT_EQ(contents(payload), c.expected);
-    EXPECT_EQ(contents(payload, zip::Into::bytes), c.expected);
-  }
-}
-
-TEST(ZipReader, LargeInflatedEntriesGiveTheirBytesToTheCaller) {
-  const std::string big = big_text((std::size_t{9} << 20) + 1);
-  Bytes payload = ZipBuilder().add_deflated("chat.json", bytes_of(big)).build();
-  auto reader = zip::Reader::open(payload);
-  ASSERT_TRUE(reader);
-  auto e = reader->access(0);
-  ASSERT_TRUE(e);
-  for (auto into : {zip::Into::buffer, zip::Into::bytes}) {
-    auto data = reader->read(*e, into);
-    ASSERT_TRUE(data) << data.error();
-    Bytes taken = std::move(*data).take_bytes();
-    EXPECT_TRUE(text_of(taken) == big);
   }
 }
 

@@ -21,11 +21,14 @@
 #include "zelvanto/archive.hpp"
 #include "zelvanto/http.hpp"
 #include "zelvanto/json.hpp"
+#include "zelvanto/parallel.hpp"
 
 namespace zelvanto::desktop {
 
-// The archives the page has opened, keyed by archive id. Every access takes
-// the lock, and holds it only for one insert, one removal or one lookup.
+// The archives the page has opened, keyed by archive id. Every access to
+// them takes the lock, and holds it only for one insert, one removal or one
+// lookup. The state also owns one background thread (a parallel::TaskQueue)
+// for work that need not delay an answer.
 class Opened {
  public:
   Opened() = default;
@@ -51,6 +54,13 @@ class Opened {
   bool contains(std::string_view id) const;
   std::size_t size() const;
 
+  // Runs `task` on the state's background thread, after the tasks posted
+  // before it (the open command frees large parsed documents there, off the
+  // answer path); safe from any thread. When the state is destroyed the
+  // running task finishes, the others are dropped and the thread is joined
+  // before the archives go: no task outlives the state.
+  void run_in_background(std::function<void()> task);
+
  private:
   struct IdHash {
     using is_transparent = void;
@@ -58,6 +68,7 @@ class Opened {
   };
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Archive, IdHash, std::equal_to<>> archives_;
+  parallel::TaskQueue background_;  // last: joined first
 };
 
 // The answer of one handled command: `json` is the answer as JSON text, or for
@@ -84,7 +95,7 @@ HttpResponse handle_archive_request(std::string_view request_uri, Opened& state)
 // 16 lower-case hexadecimal digits: the 64-bit FNV-1a hash of every byte.
 std::string archive_id(ByteView file);
 
-// 32 key bytes, wiped when the value goes out of use.
+// master_key_size key bytes, wiped when the value goes out of use.
 class MasterKey {
  public:
   MasterKey() = default;
@@ -94,11 +105,11 @@ class MasterKey {
   MasterKey(const MasterKey&) = delete;
   MasterKey& operator=(const MasterKey&) = delete;
 
-  std::span<const std::uint8_t, 32> bytes() const { return bytes_; }
-  std::span<std::uint8_t, 32> bytes() { return bytes_; }
+  std::span<const std::uint8_t, master_key_size> bytes() const { return bytes_; }
+  std::span<std::uint8_t, master_key_size> bytes() { return bytes_; }
 
  private:
-  std::array<std::uint8_t, 32> bytes_{};
+  std::array<std::uint8_t, master_key_size> bytes_{};
 };
 
 // Exactly 64 hexadecimal digits (0-9, a-f, A-F), high half of each byte first;

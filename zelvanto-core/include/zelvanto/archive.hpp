@@ -1,5 +1,5 @@
-// The archive reader: turns an encrypted .zelvanto file held in memory into an
-// Archive record, or one error text.
+// The archive reader: reads an encrypted .zelvanto file and turns it, held in
+// memory, into an Archive record, or one error text.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "zelvanto/json.hpp"
+#include "zelvanto/payload_buffer.hpp"
 
 namespace zelvanto {
 
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
+
+// The master key the data key is wrapped under (a secretbox key).
+inline constexpr std::size_t master_key_size = 32;
 
 struct Scene {
   std::string html;
@@ -44,27 +48,36 @@ struct Theme {
   std::optional<Scene> scene;
 };
 
-// Media values are views into buffers that `storage` keeps alive (the
-// decrypted payload for stored entries, one buffer per inflated entry), so a
-// large archive is never copied entry by entry. Copies of an Archive share
-// that storage; the record is never changed after open_archive returns it.
+// The two documents and the media values are views into buffers that
+// `storage` keeps alive: the decrypted payload for stored entries, and one
+// buffer per inflated entry that the inflater writes straight into (from
+// 8 MiB on a PayloadBuffer, not cleared first). So a large archive is never
+// copied entry by entry. Copies of an Archive share that storage; the record
+// is never changed after open_archive returns it.
 struct Archive {
-  Bytes manifest_bytes;
-  Bytes chat_bytes;
+  ByteView manifest_bytes;
+  ByteView chat_bytes;
   std::vector<Theme> themes;
   std::map<std::string, ByteView> media;
   std::shared_ptr<const void> storage;
 };
 
+// The whole file at `path` (taken as it is; a relative path resolves against
+// the working directory), or "no se pudo leer el archivo: " and the system's
+// description of the failure ("the path contains a NUL byte" for a path the
+// system would cut short). The bytes land in a buffer advised for huge pages:
+// faulting in fresh 4 KiB pages costs more than reading a large file.
+std::expected<PayloadBuffer, std::string> read_archive_file(std::string_view path);
+
 // Checks the container header, unwraps the data key with the master key and
-// decrypts the chunk stream up to its FINAL chunk.
-std::expected<std::vector<std::uint8_t>, std::string> decrypt_container(
-    std::span<const std::uint8_t> file, std::span<const std::uint8_t, 32> master_key);
+// decrypts the chunk stream up to its FINAL chunk, into one buffer sized once.
+std::expected<PayloadBuffer, std::string> decrypt_container(
+    std::span<const std::uint8_t> file, std::span<const std::uint8_t, master_key_size> master_key);
 
 // Decrypts the container, reads its ZIP payload and collects the manifest,
 // the chat, the media and every theme that passes validation.
 std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> file,
-                                                 std::span<const std::uint8_t, 32> master_key);
+                                                 std::span<const std::uint8_t, master_key_size> master_key);
 
 // What validate_theme admits: the theme (scene still absent) and, when the
 // descriptor names a scene, its (html file name, css file name).

@@ -4,9 +4,10 @@
 // that calls for_each is already busy; the helpers it gets are taken from one
 // process-wide pool of budget() - 1 slots, so nested or simultaneous calls
 // (entries read in parallel, each checksummed in parallel) share the cores
-// instead of multiplying threads. When no slot is free the caller does the
-// work itself. TaskQueue threads wait on I/O or free memory in the
-// background; they are not counted.
+// instead of multiplying threads. A helper that finds no index left gives
+// its slot back at once, for calls nested in the indices still running. When
+// no slot is free the caller does the work itself. TaskQueue threads wait on
+// I/O or free memory in the background; they are not counted.
 #pragma once
 
 #include <condition_variable>

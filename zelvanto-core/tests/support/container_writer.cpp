@@ -45,7 +45,7 @@ Key key_from_hex(std::string_view hex) {
   return key;
 }
 
-Bytes seal(ByteView payload, std::span<const std::uint8_t, 32> master_key, std::size_t chunk_size) {
+Bytes seal(ByteView payload, std::span<const std::uint8_t, master_key_size> master_key, std::size_t chunk_size) {
   if (chunk_size == 0) throw std::invalid_argument("seal: chunk_size must be positive");
   ContainerWriter writer(master_key);
   std::size_t offset = 0;
@@ -76,18 +76,18 @@ Bytes Container::bytes(std::span<const std::size_t> order) const {
   return out;
 }
 
-ContainerWriter::ContainerWriter(std::span<const std::uint8_t, 32> master_key) {
+ContainerWriter::ContainerWriter(std::span<const std::uint8_t, master_key_size> master_key) {
   std::copy(master_key.begin(), master_key.end(), master_key_.begin());
 }
 
-ContainerWriter& ContainerWriter::data_key(std::span<const std::uint8_t, 32> key) {
+ContainerWriter& ContainerWriter::data_key(std::span<const std::uint8_t, crypto_secretstream_xchacha20poly1305_KEYBYTES> key) {
   Key copy{};
   std::copy(key.begin(), key.end(), copy.begin());
   data_key_ = copy;
   return *this;
 }
 
-ContainerWriter& ContainerWriter::nonce(std::span<const std::uint8_t, 24> nonce) {
+ContainerWriter& ContainerWriter::nonce(std::span<const std::uint8_t, crypto_secretbox_NONCEBYTES> nonce) {
   Nonce copy{};
   std::copy(nonce.begin(), nonce.end(), copy.begin());
   nonce_ = copy;

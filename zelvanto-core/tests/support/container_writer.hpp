@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sodium.h>
+
 #include "zelvanto/archive.hpp"
 
 namespace zelvanto::testsupport {
@@ -18,8 +20,10 @@ namespace zelvanto::testsupport {
 using zelvanto::Bytes;
 using zelvanto::ByteView;
 
-using Key = std::array<std::uint8_t, 32>;
-using Nonce = std::array<std::uint8_t, 24>;
+// A master key or a data key: both are secretbox-sized.
+using Key = std::array<std::uint8_t, master_key_size>;
+using Nonce = std::array<std::uint8_t, crypto_secretbox_NONCEBYTES>;
+static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == master_key_size);
 
 // 64 hexadecimal digits (either case) -> 32 bytes. Throws std::invalid_argument
 // on a wrong length or a digit that is not hexadecimal.
@@ -28,7 +32,7 @@ Key key_from_hex(std::string_view hex);
 // Seals `payload` under `master_key` with a random data key and nonce: MESSAGE
 // chunks of `chunk_size` bytes, the last piece (possibly shorter, or empty for
 // an empty payload) as the one FINAL chunk.
-Bytes seal(ByteView payload, std::span<const std::uint8_t, 32> master_key,
+Bytes seal(ByteView payload, std::span<const std::uint8_t, master_key_size> master_key,
            std::size_t chunk_size = std::size_t{1} << 20);
 
 // Stream tags; any other byte value can be written too (see ContainerWriter::chunk).
@@ -53,10 +57,10 @@ struct Container {
 //   auto file = ContainerWriter(key).chunk(a).chunk(b, Tag::final).raw(junk).write().bytes();
 class ContainerWriter {
  public:
-  explicit ContainerWriter(std::span<const std::uint8_t, 32> master_key);
+  explicit ContainerWriter(std::span<const std::uint8_t, master_key_size> master_key);
 
-  ContainerWriter& data_key(std::span<const std::uint8_t, 32> key);
-  ContainerWriter& nonce(std::span<const std::uint8_t, 24> nonce);
+  ContainerWriter& data_key(std::span<const std::uint8_t, crypto_secretstream_xchacha20poly1305_KEYBYTES> key);
+  ContainerWriter& nonce(std::span<const std::uint8_t, crypto_secretbox_NONCEBYTES> nonce);
   ContainerWriter& version(std::uint8_t version);
   ContainerWriter& byte5(std::uint8_t value);
 

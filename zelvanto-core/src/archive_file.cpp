@@ -1,5 +1,4 @@
-#include "archive_file.hpp"
-
+// read_archive_file: a whole file into one PayloadBuffer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +9,10 @@
 #include <new>
 #include <system_error>
 
-namespace zelvanto::desktop::detail {
+#include "zelvanto/archive.hpp"
+#include "zelvanto/payload_buffer.hpp"
+
+namespace zelvanto {
 
 namespace {
 
@@ -81,4 +83,4 @@ std::expected<PayloadBuffer, std::string> read_archive_file(std::string_view pat
   }
 }
 
-}  // namespace zelvanto::desktop::detail
+}  // namespace zelvanto

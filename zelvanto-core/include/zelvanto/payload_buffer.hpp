@@ -1,6 +1,8 @@
 // A large byte buffer backed by an anonymous mapping advised for transparent
-// huge pages. Fresh 4 KiB pages cost more to fault in than the payload costs
-// to decrypt, so the decrypted payload lives in one of these, sized once.
+// huge pages, never cleared: fresh 4 KiB pages cost more to fault in than the
+// payload costs to decrypt, and zero-filling would fault in every page before
+// the data does. Decrypted payloads, large inflated entries and archive files
+// read from disk live in one of these, sized once.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 
 namespace zelvanto {
 
+// Owns its mapping; move-only. The contents are the first size() bytes; the
+// rest of the capacity is reserved for writing into.
 class PayloadBuffer {
  public:
   PayloadBuffer() = default;

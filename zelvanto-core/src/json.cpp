@@ -306,8 +306,4 @@ std::string write(const Value& value) {
   return out;
 }
 
-std::expected<Value, std::string> parse(std::string_view text) {
-  return parse(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
 }  // namespace zelvanto::json

@@ -1,6 +1,5 @@
 #include "services.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>

@@ -15,4 +15,11 @@ set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OU
 if(PROJECT_IS_TOP_LEVEL)
   # Start-up's failures, each in a child process of the test.
   target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)
+
+  # The whole program in its real window: the home screen and the library on disk.
+  find_program(NODE_EXECUTABLE node REQUIRED)
+  add_test(NAME program-library-window
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/library.window.test.mjs)
+  set_tests_properties(program-library-window PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/library-window-test")
 endif()

@@ -8,7 +8,7 @@ packages=(
   libsodium-dev libdeflate-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth webkit2gtk-driver chromium x11-utils
+  xvfb xauth webkit2gtk-driver chromium x11-utils xdotool
   binutils-mingw-w64-x86-64
   imagemagick
 )

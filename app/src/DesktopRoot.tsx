@@ -1,27 +1,44 @@
-import { useEffect, useState } from 'react';
-import type { Locale, OpenResult } from './types';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import type { LibraryList, Locale, OpenResult } from './types';
 import { lookupText } from './i18n/texts';
 import { initialLocale, saveLocale } from './i18n/locale';
 import { viewerSettingsStore } from './preferences/viewerSettingsStore';
 import { resolveActiveTheme } from './theme/themes';
 import { systemPrefersDark } from './theme/variables';
 import { useThemeApplication } from './theme/useThemeApplication';
-import { LocaleSwitch } from './home/LocaleSwitch';
+import { HomeScreen } from './home/HomeScreen';
+import { ChatPlaceholder } from './home/ChatPlaceholder';
+import { entryId, importArchive, libraryCopyPath, libraryTitle, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
+import { isRecord, readManifest } from './library/manifest';
 
-/** The top of the page: holds the language, the opened archives and the viewer settings, and applies the theme. */
+/** `list` with `result` added, unless an archive of its id is already there (the first one stays). */
+function withOpened(list: readonly OpenResult[], result: OpenResult): readonly OpenResult[] {
+  return list.some((archive) => archive.id === result.id) ? list : [...list, result];
+}
+
+/**
+ * The top of the page: the library, the archives opened in this run, the one on screen and the
+ * language. Shows the chat of the active archive, else the home screen, and applies the theme.
+ */
 export function DesktopRoot() {
   const [locale, setLocale] = useState<Locale>(initialLocale);
-  const [opened] = useState<readonly OpenResult[]>([]);
-  const [activeId] = useState<string | null>(null);
+  const [library, setLibrary] = useState<LibraryList>([]);
+  const [opened, setOpened] = useState<readonly OpenResult[]>([]);
+  const [activeId, setActiveId] = useState<string | null>(null);
   const store = viewerSettingsStore(activeId);
 
+  // The handlers run after awaits: they read the state current at that moment, not their render's.
+  const current = useRef({ library, opened });
+  current.current = { library, opened };
+
   const active = opened.find((archive) => archive.id === activeId);
+  const manifest = useMemo(() => (active ? readManifest(active.manifest) : null), [active]);
   const carried = active?.themes ?? [];
   // The system's appearance is asked afresh at every rendering; no change of it is watched.
   const { skin, theme, paletteId } = resolveActiveTheme({
     savedSkin: store.settings.skin,
     savedPaletteId: store.settings.palette,
-    manifestSkin: active?.manifest?.skin ?? null,
+    manifestSkin: manifest?.skin ?? null,
     carried,
     prefersDark: systemPrefersDark(),
   });
@@ -31,16 +48,68 @@ export function DesktopRoot() {
     saveLocale(locale);
   }, [locale]);
 
-  const text = (key: Parameters<typeof lookupText>[1]) => lookupText(locale, key);
+  useEffect(() => {
+    let live = true;
+    loadLibrary().then(
+      (list) => live && setLibrary(list),
+      () => live && setLibrary([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const onImport = useCallback(async (path: string) => {
+    const { entry, opened: result } = await importArchive(path);
+    setLibrary((list) => [entry, ...list.filter((element) => entryId(element) !== entry.id)]);
+    setOpened((list) => withOpened(list, result));
+    setActiveId(result.id);
+  }, []);
+
+  const onSelect = useCallback(
+    async (id: string) => {
+      if (current.current.opened.some((archive) => archive.id === id)) {
+        setActiveId(id);
+        return;
+      }
+      const entry = current.current.library.find((element) => entryId(element) === id);
+      if (!isRecord(entry)) return;
+      const file = typeof entry.file === 'string' ? entry.file : libraryCopyPath(id);
+      const result = await openFromLibrary({ file });
+      setOpened((list) => withOpened(list, result));
+      // The copy was replaced by another archive's file: that one is open now, but it is not this entry.
+      if (result.id !== id) throw new Error(lookupText(locale, 'home.copy_replaced'));
+      setActiveId(id);
+    },
+    [locale],
+  );
+
+  const { remove: forgetSettings } = store;
+  const onRemove = useCallback(
+    async (id: string) => {
+      const list = await removeFromLibrary(id);
+      setLibrary(list);
+      setOpened((archives) => archives.filter((archive) => archive.id !== id));
+      forgetSettings(id);
+      setActiveId((shown) => (shown === id ? null : shown));
+    },
+    [forgetSettings],
+  );
+
+  const onBack = useCallback(() => setActiveId(null), []);
+
+  if (active && manifest) {
+    return <ChatPlaceholder title={libraryTitle(manifest)} locale={locale} onBack={onBack} />;
+  }
   return (
-    <div className="zelvanto-home">
-      <header className="zv-brand">
-        <h1 className="zv-wordmark">{text('brand.name')}</h1>
-        <LocaleSwitch locale={locale} onChange={setLocale} />
-      </header>
-      <div className="zv-body">
-        <p className="zv-tagline">{text('home.tagline')}</p>
-      </div>
-    </div>
+    <HomeScreen
+      library={library}
+      activeId={activeId}
+      locale={locale}
+      onLocaleChange={setLocale}
+      onImport={onImport}
+      onSelect={onSelect}
+      onRemove={onRemove}
+    />
   );
 }

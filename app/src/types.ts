@@ -47,7 +47,10 @@ export interface DateRange {
   readonly to: string;
 }
 
-/** The archive's manifest.json as the page reads it; the backend only checks that it is JSON. */
+/**
+ * The archive's manifest.json after `readManifest`: the backend only checks that it is JSON, so
+ * every key here has been checked for its type and given a default.
+ */
 export interface Manifest {
   readonly title: string;
   readonly displayName?: string;
@@ -60,20 +63,30 @@ export interface Manifest {
 /** Answer of `open_zelvanto` and `open_zelvanto_path`. */
 export interface OpenResult<T = Theme> {
   readonly id: string;
-  readonly manifest: Manifest;
+  /** Any JSON value: read it through `readManifest`. */
+  readonly manifest: unknown;
   readonly chat: unknown;
   readonly media: readonly string[];
   readonly themes: readonly T[];
 }
 
-/** One element of zelvantos/index.json. */
+/** One element of zelvantos/index.json as the page writes it. */
 export interface LibraryEntry {
   readonly id: string;
   readonly title: string;
-  readonly dateRange?: DateRange;
+  /** The manifest's `dateRange` copied whole, whatever it holds. */
+  readonly dateRange?: unknown;
   readonly file: string;
   readonly addedAt: string;
+  /** Keys written by another version or by hand are kept. */
+  readonly [key: string]: unknown;
 }
+
+/**
+ * The index as read back from disk: its elements are taken without any check (a hand-edited
+ * file may hold anything) and are written back unchanged.
+ */
+export type LibraryList = readonly unknown[];
 
 /** Personal settings of one archive; an absent field means no choice was made. */
 export interface ViewerSettings {

@@ -120,6 +120,8 @@ Answer answer_mkdir(const fs::path& path, bool recursive) {
 
 Answer answer_copy(const fs::path& from, const fs::path& to) {
   std::error_code error;
+  // A file copied onto itself (the same path, or one reached through a link) already holds its bytes.
+  if (fs::equivalent(from, to, error)) return success(nullptr);
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
   if (error) return failure("failed to copy " + quoted(from) + " to " + quoted(to) + ": " + os_reason(error));
   return success(nullptr);

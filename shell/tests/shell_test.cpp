@@ -291,6 +291,16 @@ TEST_F(ShellTest, DialogAdmitsThePickedFileBeforeItAnswers) {
 
   EXPECT_TRUE(call("fs.copy_file", copy_args)->ok);
   EXPECT_EQ(read_file(data_ / "zelvantos" / "a.zelvanto"), "picked bytes");
+  // The library's copy imported again, by its own path or through a link: nothing to copy.
+  fs::create_directory_symlink(data_ / "zelvantos", data_ / "alias");
+  for (const fs::path& same : {data_ / "zelvantos" / "a.zelvanto", data_ / "alias" / "a.zelvanto"}) {
+    EXPECT_TRUE(call("fs.copy_file", {{"fromPath", same.string()},
+                                      {"toPath", "zelvantos/a.zelvanto"},
+                                      {"toPathBaseDir", "appLocalData"}})
+                    ->ok)
+        << same;
+    EXPECT_EQ(read_file(data_ / "zelvantos" / "a.zelvanto"), "picked bytes");
+  }
   EXPECT_FALSE(call("fs.exists", {{"path", neighbour_.string()}})->ok) << "a picked file's neighbour";
   EXPECT_FALSE(call("fs.read_text_file", {{"path", picked_.parent_path().string()}})->ok) << "its folder";
 }

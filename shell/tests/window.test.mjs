@@ -12,20 +12,13 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { start } from './webdriver/harness.mjs';
+import { archiveId, start } from './webdriver/harness.mjs';
 
 const run = promisify(execFile);
 const program = process.env.ZELVANTO_PROGRAM;
 const sampleTool = process.env.ZELVANTO_SAMPLE_TOOL;
 const artifacts = process.env.ZELVANTO_ARTIFACTS ?? tmpdir();
 const identifier = 'com.zelvantochat.desktop';
-
-// The archive id: 64-bit FNV-1a of the file's bytes, 16 lower-case hex digits.
-function archiveId(bytes) {
-  let hash = 0xcbf29ce484222325n;
-  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n);
-  return hash.toString(16).padStart(16, '0');
-}
 
 let home;
 let app;

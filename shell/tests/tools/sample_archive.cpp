@@ -1,11 +1,13 @@
 // Writes a small archive sealed under the build's master key, for the tests
-// that drive the real window:  zelvanto-sample-archive <output file>
-// It holds a manifest, a two-message chat, a 2x2 PNG photo and a text file.
+// that drive the real window:  zelvanto-sample-archive <output file> [title]
+// It holds a manifest, a two-message chat, a 2x2 PNG photo and a text file;
+// another title makes another archive (another id).
 #include <cstdio>
 #include <fstream>
 
 #include "container_writer.hpp"
 #include "image_files.hpp"
+#include "zelvanto/json.hpp"
 #include "zelvanto/master_key.hpp"
 #include "zip_builder.hpp"
 
@@ -25,12 +27,13 @@ Bytes solid_png(std::uint32_t width, std::uint32_t height, std::uint8_t r, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <output file> [title]\n", argv[0]);
     return 2;
   }
-  const Bytes manifest = bytes_of(
-      R"({"title":"Muestra","meSender":"Ana","participants":["Ana","Luis"],"dateRange":{"from":"2024-01-01","to":"2024-01-02"}})");
+  const std::string title = zelvanto::json::write(zelvanto::json::Value(std::string(argc == 3 ? argv[2] : "Muestra")));
+  const Bytes manifest = bytes_of(R"({"title":)" + title +
+                                  R"(,"meSender":"Ana","participants":["Ana","Luis"],"dateRange":{"from":"2024-01-01","to":"2024-01-02"}})");
   const Bytes chat = bytes_of(
       R"({"messages":[{"id":"1","ts":"2024-01-01T10:00:00Z","sender":"Ana","kind":"text","text":"Hola"},)"
       R"({"id":"2","ts":"2024-01-02T11:00:00Z","sender":"Luis","kind":"image","attachment":{"fileName":"photo.png"}}]})");

@@ -21,6 +21,26 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 const W3C_ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+// The archive id: 64-bit FNV-1a of the file's bytes, 16 lower-case hex digits.
+export function archiveId(bytes) {
+  let hash = 0xcbf29ce484222325n;
+  for (const byte of bytes) hash = BigInt.asUintN(64, (hash ^ BigInt(byte)) * 0x100000001b3n);
+  return hash.toString(16).padStart(16, '0');
+}
+
+// Runs a program to its end and answers its standard output.
+function run(program, args, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve(out) : reject(new Error(`${program} ${args.join(' ')}: ${code} ${err}`))));
+  });
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
@@ -168,6 +188,35 @@ export class App {
   async text(css) {
     const element = await this.findElement(css);
     return this.driver.request('GET', this.route(`/element/${element}/text`));
+  }
+
+  // The page's own confirmation box (window.confirm): its text, and answering it yes or no.
+  alertText() {
+    return this.driver.request('GET', this.route('/alert/text'));
+  }
+
+  answerAlert(yes) {
+    return this.driver.request('POST', this.route(yes ? '/alert/accept' : '/alert/dismiss'), {});
+  }
+
+  // Chooses `file` in the native file-open dialog once it shows: the dialog is the second window on
+  // the screen; its location field takes the typed path and Return accepts it, as a user would do.
+  async chooseInOpenDialog(file) {
+    const xdotool = (...args) => run('xdotool', args, this.env);
+    const dialog = await until('the open dialog', async () => {
+      const windows = (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
+      return windows.length > 1 ? windows.at(-1) : null;
+    });
+    await xdotool('windowfocus', '--sync', dialog);
+    await xdotool('key', '--clearmodifiers', 'ctrl+l');
+    await sleep(200);
+    await xdotool('type', '--delay', '2', file);
+    await sleep(200);
+    await xdotool('key', 'Return');
+    await until('the dialog to close', async () => {
+      const windows = (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
+      return windows.length === 1;
+    });
   }
 
   // Writes a PNG of the window's page to `file`.

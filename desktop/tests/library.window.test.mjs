@@ -1,0 +1,159 @@
+// The library in the real program (real backend, shell and disk) under Xvfb:
+// import two archives through the native open dialog, restart, open an entry,
+// go back, remove one through the page's confirmation box, and check the
+// library folder on disk after each step.
+//   ZELVANTO_PROGRAM=<automation build> ZELVANTO_SAMPLE_TOOL=<sample writer>
+//   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test library.window.test.mjs
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { archiveId, start } from '../../shell/tests/webdriver/harness.mjs';
+
+const run = promisify(execFile);
+const program = process.env.ZELVANTO_PROGRAM;
+const sampleTool = process.env.ZELVANTO_SAMPLE_TOOL;
+const artifacts = process.env.ZELVANTO_ARTIFACTS ?? tmpdir();
+
+let home;
+let library;
+let app;
+const archives = {};
+
+async function makeArchive(name, title) {
+  const file = path.join(home, 'elsewhere', `${name}.zelvanto`);
+  await run('mkdir', ['-p', path.dirname(file)]);
+  await run(sampleTool, [file, title]);
+  const bytes = await readFile(file);
+  archives[name] = { file, title, bytes, id: archiveId(bytes) };
+}
+
+async function launch() {
+  app = await start({ program, home });
+  await app.waitForPage();
+  await app.waitFor("return document.querySelector('.zelvanto-home ul') !== null");
+}
+
+async function index() {
+  return JSON.parse(await readFile(path.join(library, 'index.json'), 'utf8'));
+}
+
+async function folder() {
+  return (await readdir(library)).sort();
+}
+
+// The titles listed on the home screen, in order.
+function listed() {
+  return app.execute("return [...document.querySelectorAll('.zv-body li strong')].map((e) => e.textContent)");
+}
+
+async function importThroughDialog(archive) {
+  await app.click('.zv-open');
+  await app.waitFor("return document.querySelector('.zv-open')?.disabled === true");
+  await app.chooseInOpenDialog(archive.file);
+  await app.waitFor('return document.querySelector(".chat-header .back") !== null');
+}
+
+async function back() {
+  await app.click('.chat-header .back');
+  await app.waitFor("return document.querySelector('.zelvanto-home') !== null");
+}
+
+function entrySelector(title, button) {
+  return app.execute(
+    `const items = [...document.querySelectorAll('.zv-body li')];
+     const i = items.findIndex((li) => li.querySelector('strong').textContent === arguments[0]);
+     return i < 0 ? null : '.zv-body li:nth-child(' + (i + 1) + ') ' + arguments[1];`,
+    [title, button],
+  );
+}
+
+// Whether the archive's photo loads over the zelvanto scheme: 'shown' or 'error'.
+// A new query each time keeps the web view's memory cache out of it (the handler reads only the path).
+let loads = 0;
+function photoLoads(id) {
+  return app.executeAsync(
+    `const done = arguments[2]; const img = new Image();
+     img.onload = () => done('shown'); img.onerror = () => done('error');
+     img.src = 'zelvanto://localhost/' + arguments[0] + '/photo.png?' + arguments[1];`,
+    [id, ++loads],
+  );
+}
+
+before(async () => {
+  assert.ok(program && sampleTool, 'ZELVANTO_PROGRAM and ZELVANTO_SAMPLE_TOOL must be set');
+  home = await mkdtemp(path.join(tmpdir(), 'zelvanto-library-test-'));
+  library = path.join(home, 'data', 'com.zelvantochat.desktop', 'zelvantos');
+  await makeArchive('muestra', 'Muestra');
+  await makeArchive('viaje', 'Viaje a Chiloé');
+  await launch();
+});
+
+after(async () => {
+  await app?.stop({ keepHome: true });
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+test('the library through import, restart, opening, going back and removal', async (t) => {
+  await t.test('first start: an empty library and no folder', async () => {
+    assert.deepEqual(await listed(), []);
+    assert.equal(await app.execute("return document.querySelectorAll('.zv-empty').length"), 1);
+    await assert.rejects(readdir(library));
+    await app.settle();
+    await app.screenshot(path.join(artifacts, 'home-empty.png'));
+  });
+
+  await t.test('importing through the open dialog copies the file and lists it', async () => {
+    const { muestra, viaje } = archives;
+    await importThroughDialog(muestra);
+    assert.deepEqual(await folder(), [`${muestra.id}.zelvanto`, 'index.json']);
+    assert.deepEqual(await readFile(path.join(library, `${muestra.id}.zelvanto`)), muestra.bytes);
+    const [entry] = await index();
+    assert.deepEqual(Object.keys(entry), ['id', 'title', 'dateRange', 'file', 'addedAt']);
+    assert.equal(entry.file, `zelvantos/${muestra.id}.zelvanto`);
+    assert.match(entry.addedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+
+    await back();
+    await importThroughDialog(viaje);
+    await back();
+    assert.deepEqual(await listed(), ['Viaje a Chiloé', 'Muestra']);
+    assert.deepEqual((await index()).map((e) => e.id), [viaje.id, muestra.id]);
+    assert.equal(await readFile(path.join(library, 'index.json'), 'utf8'), JSON.stringify(await index()));
+    await app.settle();
+    await app.screenshot(path.join(artifacts, 'home-two-entries.png'));
+  });
+
+  await t.test('after a restart the library is still there and an entry opens from its copy', async () => {
+    await app.stop({ keepHome: true });
+    await launch();
+    await app.waitFor("return document.querySelectorAll('.zv-body li').length === 2");
+    assert.deepEqual(await listed(), ['Viaje a Chiloé', 'Muestra']);
+    await app.click(await entrySelector('Muestra', 'button:first-child'));
+    await app.waitFor("return document.querySelector('.chat-header .name')?.textContent === 'Muestra'");
+    await back();
+    assert.equal(await app.execute("return document.querySelector('.error')"), null);
+  });
+
+  await t.test('removal asks first: no keeps everything, yes removes the entry and its copy', async () => {
+    const { muestra, viaje } = archives;
+    assert.equal(await photoLoads(muestra.id), 'shown', 'opened in this run');
+    const remove = await entrySelector('Muestra', 'button.remove');
+    await app.click(remove);
+    assert.match(await app.alertText(), /^(¿Quitar este zelvanto|Remove this memory)/);
+    await app.answerAlert(false);
+    assert.deepEqual(await listed(), ['Viaje a Chiloé', 'Muestra']);
+    assert.equal((await folder()).length, 3);
+
+    await app.click(remove);
+    await app.answerAlert(true);
+    await app.waitFor("return document.querySelectorAll('.zv-body li').length === 1");
+    assert.deepEqual(await folder(), [`${viaje.id}.zelvanto`, 'index.json']);
+    assert.deepEqual((await index()).map((e) => e.id), [viaje.id]);
+    // Closed in the backend: its photo is no longer served.
+    assert.equal(await photoLoads(muestra.id), 'error');
+  });
+});

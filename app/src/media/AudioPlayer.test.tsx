@@ -48,7 +48,7 @@ test('the button, then a body with the bar and the time', () => {
   const { container } = mount();
   const root = container.firstElementChild!;
   expect(root.className).toBe('audio');
-  expect([...root.children].map((child) => child.className || child.tagName)).toEqual(['AUDIO', 'audio-btn', 'audio-body']);
+  expect(Array.from(root.children).map((child) => child.className || child.tagName)).toEqual(['AUDIO', 'audio-btn', 'audio-body']);
   expect(root.querySelector('.audio-body')!.innerHTML).toBe(
     '<div class="audio-bar"><div class="audio-fill" style="width: 0%;"></div></div><span class="audio-time">0:00</span>',
   );

@@ -2,6 +2,6 @@
 export function describeElement(element: Element | null): Record<string, string> | null {
   if (!element) return null;
   const described: Record<string, string> = { tag: element.tagName.toLowerCase() };
-  for (const { name, value } of element.attributes) described[name] = value;
+  for (const { name, value } of Array.from(element.attributes)) described[name] = value;
   return described;
 }

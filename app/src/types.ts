@@ -101,3 +101,34 @@ export interface ViewerSettings {
 
 /** Viewer settings by archive id. */
 export type ViewerSettingsCollection = Readonly<Record<string, ViewerSettings>>;
+
+/** A message's attachment as the page reads it (the export tool may write more keys). */
+export interface Attachment {
+  /** Entry name below media/ in the archive, exactly as in the `media` of `OpenResult`. */
+  readonly fileName: string;
+  /** "image", "sticker", "audio", "video", "vcard"; anything else shows as a file. */
+  readonly kind: string;
+  /** True when the export left the file out. */
+  readonly omitted: boolean;
+}
+
+/** One message of chat.json, its keys read into the types the chat view relies on. */
+export interface ChatMessage {
+  /** A number or a text in chat.json; kept as its text, which names the row "m" + id. */
+  readonly id: string;
+  /** YYYY-MM-DDTHH:MM:SS in the export's local time; "" when chat.json held no text. */
+  readonly ts: string;
+  /** "" when absent or null. */
+  readonly sender: string;
+  /** "system" draws a centred line; any other value a bubble. */
+  readonly kind: string;
+  /** The bubble's caption or the system line; "" when absent. */
+  readonly text: string;
+  readonly attachment: Attachment | null;
+  readonly edited: boolean;
+}
+
+/** The chat's defaults that the desktop root hands the chat screen. */
+export interface ChatConfig {
+  readonly title: string;
+}

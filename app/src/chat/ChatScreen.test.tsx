@@ -1,0 +1,354 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import type { ComponentProps } from 'react';
+import { describe, expect, test, vi } from 'vitest';
+import { DesktopMedia } from '../media/DesktopMedia';
+import { builtinThemes } from '../theme/builtinThemes';
+import { carriedTheme, palette } from '../test/themes';
+import { ChatScreen } from './ChatScreen';
+
+// The three layers draw a marker with what they were given, so the screen's handling of them shows.
+vi.mock('./layers', () => {
+  const layer =
+    (name: string) =>
+    ({ onClose, ...props }: { onClose: () => void } & Record<string, unknown>) => (
+      <div data-layer={name} data-props={JSON.stringify(props)}>
+        <button type="button" onClick={onClose}>
+          close {name}
+        </button>
+      </div>
+    );
+  return { SearchLayer: layer('search'), DateLayer: layer('date'), SettingsLayer: layer('settings') };
+});
+
+const media = new DesktopMedia('0123456789abcdef', ['foto.jpg', 'hola.webp']);
+const garden = carriedTheme('garden', [palette('dawn', 'light', { 'wa-bg': '#fafafa' })], {
+  scene: { html: '<div></div>', css: '' },
+});
+
+let nextId = 1;
+function message(ts: string, fields: Record<string, unknown> = {}) {
+  return { id: nextId++, ts, sender: 'Ana', kind: 'text', text: 'hola', ...fields };
+}
+
+function chat(props: Partial<ComponentProps<typeof ChatScreen>> = {}) {
+  const all: ComponentProps<typeof ChatScreen> = {
+    messages: [],
+    media,
+    meSender: 'Ana',
+    baseConfig: { title: 'Luis' },
+    settings: {},
+    onSettings: vi.fn(),
+    locale: 'es',
+    skin: 'classic',
+    paletteId: 'claro',
+    carriedThemes: [],
+    participants: ['Ana', 'Luis'],
+    onBack: vi.fn(),
+    ...props,
+  };
+  const view = render(<ChatScreen {...all} />);
+  const root = view.container.firstElementChild as HTMLElement;
+  const body = root.querySelector('main.chat-body') as HTMLElement;
+  return { ...view, root, body, props: all };
+}
+
+/** Puts the message area at a scroll position and sends the scroll event. */
+function scrollTo(body: HTMLElement, { height, top, client }: { height: number; top: number; client: number }) {
+  Object.defineProperty(body, 'scrollHeight', { configurable: true, value: height });
+  Object.defineProperty(body, 'clientHeight', { configurable: true, value: client });
+  body.scrollTop = top;
+  fireEvent.scroll(body);
+}
+
+function childClasses(element: Element) {
+  return Array.from(element.children).map((child) => child.getAttribute('data-layer') ?? `${child.tagName.toLowerCase()}.${child.className}`);
+}
+
+describe('layout', () => {
+  test('every part in its place while all of them show', () => {
+    const { root, body } = chat({
+      skin: 'garden',
+      paletteId: 'dawn',
+      carriedThemes: [garden],
+      messages: [message('2024-03-05T10:00:00', { attachment: { fileName: 'foto.jpg', kind: 'image' } })],
+    });
+    fireEvent.click(screen.getByLabelText('Buscar'));
+    fireEvent.click(screen.getByLabelText('Ir a fecha'));
+    fireEvent.click(screen.getByLabelText('Personalizar'));
+    fireEvent.click(root.querySelector('img.photo')!);
+    scrollTo(body, { height: 2000, top: 0, client: 500 });
+
+    expect(root.className).toBe('chat has-theme-scene');
+    expect(childClasses(root)).toEqual([
+      'iframe.theme-scene',
+      'header.chat-header',
+      'search',
+      'main.chat-body',
+      'button.fab-down',
+      'div.lightbox',
+      'date',
+      'settings',
+    ]);
+    expect(childClasses(root.querySelector('header')!)).toEqual(['button.hbtn back', 'div.avatar', 'div.chat-title', 'div.header-actions']);
+    expect(childClasses(body)).toEqual(['div.messages']);
+  });
+
+  test('at opening: header and message area only, at the top, nothing scrolled', () => {
+    const scrolled = vi.fn();
+    const { scrollTo: elementScrollTo, scrollIntoView } = Element.prototype;
+    Element.prototype.scrollTo = scrolled;
+    Element.prototype.scrollIntoView = scrolled;
+    try {
+      const { root, body } = chat({ messages: [message('2024-03-05T10:00:00')] });
+      expect(root.className).toBe('chat');
+      expect(childClasses(root)).toEqual(['header.chat-header', 'main.chat-body']);
+      expect(body.scrollTop).toBe(0);
+      expect(scrolled).not.toHaveBeenCalled();
+    } finally {
+      Element.prototype.scrollTo = elementScrollTo;
+      Element.prototype.scrollIntoView = scrollIntoView;
+    }
+  });
+
+  test.each([
+    { why: 'a carried theme without a scene', skin: 'plain', carried: [carriedTheme('plain', [palette('p', 'light')])], scene: false },
+    { why: 'a skin that no carried theme has', skin: 'classic', carried: [garden], scene: false },
+    // Only the carried themes are searched, so a carried theme shadowed by a built-in one still shows its scene.
+    { why: 'a carried theme with a built-in id', skin: 'classic', carried: [{ ...garden, id: 'classic' }], scene: true },
+  ])('$why: scene $scene', ({ skin, carried, scene }) => {
+    const { root } = chat({ skin, carriedThemes: carried });
+    expect(root.classList.contains('has-theme-scene')).toBe(scene);
+    expect(root.querySelector('iframe.theme-scene') !== null).toBe(scene);
+  });
+});
+
+describe('header', () => {
+  test.each([
+    { why: 'the title', settings: {}, name: 'Luis', subtitle: null, avatar: 'L' },
+    { why: 'the stored name and subtitle', settings: { displayName: 'Mi Luis', subtitle: 'desde 2019' }, name: 'Mi Luis', subtitle: 'desde 2019', avatar: 'M' },
+    { why: 'an emptied name falls back to the title', settings: { displayName: '', subtitle: '' }, name: 'Luis', subtitle: null, avatar: 'L' },
+    { why: 'a name that begins with an emoji', settings: { displayName: '🐢 Tortuga' }, name: '🐢 Tortuga', subtitle: null, avatar: '🐢' },
+  ])('$why', ({ settings, name, subtitle, avatar }) => {
+    const { root } = chat({ settings });
+    expect(root.querySelector('.chat-title .name')!.textContent).toBe(name);
+    expect(root.querySelector('.chat-title .subtitle')?.textContent ?? null).toBe(subtitle);
+    expect(root.querySelector('.avatar')!.textContent).toBe(avatar);
+  });
+
+  test('an empty name shows the heart', () => {
+    const { root } = chat({ baseConfig: { title: '' } });
+    expect(root.querySelector('.avatar')!.textContent).toBe('♡');
+  });
+
+  test.each([
+    { locale: 'es' as const, labels: ['Volver a mis zelvantos', 'Buscar', 'Ir a fecha', 'Personalizar'] },
+    { locale: 'en' as const, labels: ['Back to my memories', 'Search', 'Jump to date', 'Customize'] },
+  ])('buttons with their glyphs and labels in $locale', ({ locale, labels }) => {
+    const { root, props } = chat({ locale });
+    const buttons = Array.from(root.querySelectorAll('header button'));
+    expect(buttons.map((button) => button.textContent)).toEqual(['←', '🔍', '📅', '⚙']);
+    expect(buttons.map((button) => button.getAttribute('aria-label'))).toEqual(labels);
+    fireEvent.click(buttons[0]!);
+    expect(props.onBack).toHaveBeenCalledTimes(1);
+  });
+
+  test('no back button without a back action', () => {
+    const { root } = chat({ onBack: undefined });
+    expect(root.querySelector('.back')).toBeNull();
+  });
+});
+
+describe('layers', () => {
+  test.each([
+    { label: 'Buscar', layer: 'search' },
+    { label: 'Ir a fecha', layer: 'date' },
+    { label: 'Personalizar', layer: 'settings' },
+  ])('$layer opens from its button, stays open on a second press, and closes through its own action', ({ label, layer }) => {
+    const { root } = chat();
+    const shown = () => root.querySelector(`[data-layer="${layer}"]`);
+    fireEvent.click(screen.getByLabelText(label));
+    fireEvent.click(screen.getByLabelText(label));
+    expect(shown()).not.toBeNull();
+    expect(root.querySelectorAll('[data-layer]')).toHaveLength(1);
+    fireEvent.click(screen.getByText(`close ${layer}`));
+    expect(shown()).toBeNull();
+  });
+
+  test('the settings sheet gets the title as default name and the palettes of the active theme', () => {
+    const dusk = carriedTheme('dusk', [palette('day', 'light')]);
+    const { root } = chat({ skin: 'zelvantochat', paletteId: 'noche', carriedThemes: [dusk], settings: { subtitle: 's' }, locale: 'en' });
+    fireEvent.click(screen.getByLabelText('Customize'));
+    const given = JSON.parse(root.querySelector('[data-layer="settings"]')!.getAttribute('data-props')!);
+    expect(given).toMatchObject({
+      settings: { subtitle: 's' },
+      defaultName: 'Luis',
+      defaultSubtitle: '',
+      locale: 'en',
+      skin: 'zelvantochat',
+      activePaletteId: 'noche',
+      participants: ['Ana', 'Luis'],
+      activeMeSender: 'Ana',
+    });
+    expect(given.themeOptions.map((option: { id: string }) => option.id)).toEqual(['classic', 'zelvantochat', 'dusk']);
+    expect(given.paletteOptions).toEqual(builtinThemes[1]!.palettes);
+  });
+
+  test('a photo opens the lightbox with its address; Escape closes it', () => {
+    const { root } = chat({ messages: [message('2024-03-05T10:00:00', { attachment: { fileName: 'foto.jpg', kind: 'image' } })] });
+    fireEvent.click(root.querySelector('img.photo')!);
+    expect(root.querySelector('.lightbox img')!.getAttribute('src')).toBe(media.url('foto.jpg'));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(root.querySelector('.lightbox')).toBeNull();
+  });
+});
+
+describe('rows', () => {
+  test('a separator before the first message of each day, again when the day comes back', () => {
+    const { root } = chat({
+      messages: [
+        { ...message('2024-03-05T09:05:00'), id: 1 },
+        { ...message('2024-03-05T23:00:00'), id: 2 },
+        { ...message('2024-03-06T08:00:00'), id: 'b3' },
+        { ...message('2024-03-05T10:00:00'), id: 4 },
+      ],
+    });
+    const column = root.querySelector('.chat-body > .messages')!;
+    expect(Array.from(column.children).map((child) => `${child.className}#${child.id}`)).toEqual([
+      'date-sep#day-2024-03-05',
+      'row out#m1',
+      'row out#m2',
+      'date-sep#day-2024-03-06',
+      'row out#mb3',
+      'date-sep#day-2024-03-05',
+      'row out#m4',
+    ]);
+    expect(column.querySelector('.date-sep')!.innerHTML).toBe('<span>5 de marzo de 2024</span>');
+    expect(document.getElementById('day-2024-03-05')).toBe(column.firstElementChild);
+    expect(column.querySelector('#m1 .time')!.textContent).toBe('09:05');
+  });
+
+  test('separators in English', () => {
+    const { root } = chat({ locale: 'en', messages: [message('2024-03-05T09:05:00')] });
+    expect(root.querySelector('.date-sep')!.textContent).toBe('March 5, 2024');
+  });
+
+  test.each([
+    { why: 'the same sender', sender: 'Ana', me: 'Ana', side: 'out' },
+    { why: 'another letter case and blanks', sender: '  aNA\u00a0', me: 'Ana', side: 'out' },
+    { why: 'the user participant with blanks', sender: 'ana', me: ' ANA ', side: 'out' },
+    { why: 'another participant', sender: 'Luis', me: 'Ana', side: 'in' },
+    { why: 'a sender outside the participants', sender: 'Eva', me: 'Ana', side: 'in' },
+    { why: 'no sender with an empty meSender', sender: undefined, me: '', side: 'out' },
+    { why: 'a null sender with an empty meSender', sender: null, me: '', side: 'out' },
+    { why: 'no sender', sender: undefined, me: 'Ana', side: 'in' },
+  ])('$why: $side', ({ sender, me, side }) => {
+    const { root } = chat({ meSender: me, messages: [message('2024-03-05T09:05:00', { sender })] });
+    expect(root.querySelector('.row')!.className).toBe(`row ${side}`);
+    expect(root.querySelector('.bubble')!.className).toBe(`bubble ${side}`);
+  });
+
+  test('a system line shows only its text, an empty one an empty chip', () => {
+    const { root } = chat({
+      messages: [
+        { ...message('2024-03-05T09:05:00', { kind: 'system', text: 'Ana creó el grupo', edited: true, attachment: { fileName: 'foto.jpg', kind: 'image' } }), id: 's1' },
+        { ...message('2024-03-05T09:06:00', { kind: 'system', text: undefined }), id: 's2' },
+      ],
+    });
+    const lines = Array.from(root.querySelectorAll('.messages > :not(.date-sep)')).map((line) => line.outerHTML);
+    expect(lines).toEqual(['<div class="system" id="ms1"><span>Ana creó el grupo</span></div>', '<div class="system" id="ms2"><span></span></div>']);
+  });
+
+  test('a bubble holds the attachment, the text with its links, then the edited mark and the time', () => {
+    const { root } = chat({
+      messages: [
+        message('2024-03-05T09:05:00', {
+          text: 'mira https://a.es/x).\notra línea',
+          edited: true,
+          attachment: { fileName: 'foto.jpg', kind: 'image' },
+        }),
+      ],
+    });
+    const bubble = root.querySelector('.bubble')!;
+    expect(childClasses(bubble)).toEqual(['img.photo', 'div.text', 'div.meta']);
+    expect(bubble.querySelector('.text')!.innerHTML).toBe(
+      '<span>mira </span><a href="https://a.es/x)." target="_blank" rel="noopener noreferrer">https://a.es/x).</a><span>\notra línea</span>',
+    );
+    expect(bubble.querySelector('.meta')!.innerHTML).toBe('<span class="edited">editado</span><span class="time">09:05</span>');
+  });
+
+  test.each([
+    { why: 'an attachment without text', fields: { text: '', attachment: { fileName: 'foto.jpg', kind: 'image' } }, bubble: 'bubble in', parts: ['img.photo', 'div.meta'] },
+    { why: 'a sticker with a caption', fields: { text: '¡ja!', attachment: { fileName: 'hola.webp', kind: 'sticker' } }, bubble: 'bubble in sticker', parts: ['img.sticker-img', 'div.text', 'div.meta'] },
+    { why: 'a sticker that is missing', fields: { text: '', attachment: { fileName: 'x.webp', kind: 'sticker' } }, bubble: 'bubble in sticker', parts: ['div.media-missing', 'div.meta'] },
+    { why: 'text only', fields: { edited: false }, bubble: 'bubble in', parts: ['div.text', 'div.meta'] },
+  ])('$why', ({ fields, bubble, parts }) => {
+    const { root } = chat({ meSender: 'Luis', messages: [message('2024-03-05T09:05:00', fields)] });
+    const element = root.querySelector('.bubble')!;
+    expect(element.className).toBe(bubble);
+    expect(childClasses(element)).toEqual(parts);
+    expect(element.querySelector('.meta')!.innerHTML).toBe('<span class="time">09:05</span>');
+  });
+});
+
+describe('data that breaks the requirements', () => {
+  test.each([null, { messages: [] }, 'x'])('messages %j: an empty chat', (messages) => {
+    const { root } = chat({ messages });
+    expect(root.querySelector('.messages')!.children).toHaveLength(0);
+  });
+
+  test('equal ids, time stamps and texts of the wrong type, a manifest without its keys: the chat still shows', () => {
+    const errors = vi.spyOn(console, 'error');
+    const { root } = chat({
+      meSender: undefined as unknown as string,
+      baseConfig: {} as { title: string },
+      participants: 'Ana' as unknown as string[],
+      messages: [
+        { id: 1, ts: '2024-03-05T09:05:00', sender: 'Ana', kind: 'text', text: 'a' },
+        { id: 1, ts: '2024-03-05T09:06:00', sender: 'Ana', kind: 'text', text: 'b' },
+        { id: 2, ts: 1709629560, sender: 3, kind: 'text', text: { b: 1 } },
+        7,
+      ],
+    });
+    expect(errors).not.toHaveBeenCalled();
+    expect(root.querySelector('.name')!.textContent).toBe('');
+    expect(root.querySelector('.avatar')!.textContent).toBe('♡');
+    const column = root.querySelector('.messages')!;
+    expect(Array.from(column.children).map((child) => `${child.className}#${child.id}`)).toEqual([
+      'date-sep#day-2024-03-05',
+      'row in#m1',
+      'row in#m1',
+      // No time stamp: no separator and no time; no sender and no meSender: the user's.
+      'row out#m2',
+    ]);
+    expect(Array.from(column.querySelectorAll('.row')).map((row) => row.textContent)).toEqual(['a09:05', 'b09:06', '']);
+  });
+});
+
+describe('the "↓" button', () => {
+  test('shows only while more than 700 px lie below, on scroll events only', () => {
+    const { root, body } = chat();
+    const shown = () => root.querySelector('.fab-down') !== null;
+    expect(shown()).toBe(false);
+
+    scrollTo(body, { height: 2000, top: 800, client: 500 });
+    expect(shown()).toBe(false);
+    scrollTo(body, { height: 2000, top: 799, client: 500 });
+    expect(shown()).toBe(true);
+    expect(root.querySelector('.fab-down')!.outerHTML).toBe('<button type="button" class="fab-down" aria-label="Ir al final">↓</button>');
+
+    // Content that grows, without a scroll event, changes nothing.
+    Object.defineProperty(body, 'scrollHeight', { configurable: true, value: 1000 });
+    expect(shown()).toBe(true);
+    fireEvent.scroll(body);
+    expect(shown()).toBe(false);
+  });
+
+  test('a click scrolls smoothly to the end', () => {
+    const { root, body } = chat();
+    const scroll = vi.fn();
+    body.scrollTo = scroll;
+    scrollTo(body, { height: 5000, top: 0, client: 500 });
+    fireEvent.click(root.querySelector('.fab-down')!);
+    expect(scroll).toHaveBeenCalledExactlyOnceWith({ top: 5000, behavior: 'smooth' });
+  });
+});

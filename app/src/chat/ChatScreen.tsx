@@ -1,0 +1,148 @@
+import { useCallback, useMemo, useRef, useState, type UIEvent } from 'react';
+import type { ChatConfig, Locale, Theme, ViewerSettings } from '../types';
+import { lookupText } from '../i18n/texts';
+import type { ViewerSettingsUpdate } from '../preferences/viewerSettings';
+import { findTheme, listThemeOptions } from '../theme/themes';
+import { ThemeScene } from '../theme/ThemeScene';
+import type { DesktopMedia } from '../media/DesktopMedia';
+import { Lightbox } from '../media/Lightbox';
+import { DateLayer, SearchLayer, SettingsLayer } from './layers';
+import { MessageList } from './MessageList';
+import { readMessages, textList } from './messages';
+import { avatarOf } from './people';
+
+/** The "↓" button shows while more than this many pixels of the chat lie below the view. */
+export const downButtonDistance = 700;
+
+export interface ChatScreenProps {
+  /** The chat's `messages` as parsed from chat.json; anything but a list shows an empty chat. */
+  messages: unknown;
+  media: DesktopMedia;
+  /** The user's participant, from `resolveMeSender`. */
+  meSender: string;
+  baseConfig: ChatConfig;
+  settings: ViewerSettings;
+  onSettings: (partial: ViewerSettingsUpdate) => void;
+  locale?: Locale;
+  skin: string;
+  paletteId: string | undefined;
+  carriedThemes: readonly Theme[];
+  participants: readonly string[];
+  onBack?: () => void;
+}
+
+function nonEmptyText(value: unknown): string | undefined {
+  return typeof value === 'string' && value !== '' ? value : undefined;
+}
+
+/** The conversation of the active archive: header, message area, "↓" button and the layers over them. */
+export function ChatScreen({
+  messages,
+  media,
+  meSender,
+  baseConfig,
+  settings,
+  onSettings,
+  locale = 'es',
+  skin,
+  paletteId,
+  carriedThemes,
+  participants,
+  onBack,
+}: ChatScreenProps) {
+  const [lightboxSrc, setLightboxSrc] = useState<string | null>(null);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [dateOpen, setDateOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [showDown, setShowDown] = useState(false);
+  const body = useRef<HTMLElement>(null);
+
+  const rows = useMemo(() => readMessages(messages), [messages]);
+  const people = useMemo(() => textList(participants), [participants]);
+  const me = typeof meSender === 'string' ? meSender : '';
+  const title = typeof baseConfig?.title === 'string' ? baseConfig.title : '';
+
+  const themeOptions = useMemo(() => listThemeOptions(carriedThemes), [carriedThemes]);
+  const activeTheme = useMemo(() => findTheme(skin, carriedThemes), [skin, carriedThemes]);
+  // The scene comes from the archive's own themes only, even when a built-in theme has the same id.
+  const sceneTheme = useMemo(() => {
+    const carried = carriedThemes.find((theme) => theme.id === skin);
+    return carried?.scene ? carried : undefined;
+  }, [skin, carriedThemes]);
+
+  const openImage = useCallback((src: string) => setLightboxSrc(src), []);
+  const closeImage = useCallback(() => setLightboxSrc(null), []);
+  const closeSearch = useCallback(() => setSearchOpen(false), []);
+  const closeDate = useCallback(() => setDateOpen(false), []);
+  const closeSettings = useCallback(() => setSettingsOpen(false), []);
+
+  // Checked on scroll events only: growing content (photos that load) does not show the button by itself.
+  const onScroll = useCallback((event: UIEvent<HTMLElement>) => {
+    const area = event.currentTarget;
+    setShowDown(area.scrollHeight - area.scrollTop - area.clientHeight > downButtonDistance);
+  }, []);
+  const goToBottom = () => {
+    const area = body.current;
+    area?.scrollTo({ top: area.scrollHeight, behavior: 'smooth' });
+  };
+
+  const shownName = nonEmptyText(settings?.displayName) ?? title;
+  const subtitle = nonEmptyText(settings?.subtitle) ?? '';
+  const text = (key: Parameters<typeof lookupText>[1]) => lookupText(locale, key);
+
+  return (
+    <div className={sceneTheme ? 'chat has-theme-scene' : 'chat'}>
+      {sceneTheme && <ThemeScene theme={sceneTheme} paletteId={paletteId} />}
+      <header className="chat-header">
+        {onBack && (
+          <button type="button" className="hbtn back" aria-label={text('chat.back')} onClick={onBack}>
+            ←
+          </button>
+        )}
+        <div className="avatar">{avatarOf(shownName)}</div>
+        <div className="chat-title">
+          <div className="name">{shownName}</div>
+          {subtitle !== '' && <div className="subtitle">{subtitle}</div>}
+        </div>
+        <div className="header-actions">
+          <button type="button" className="hbtn" aria-label={text('chat.search')} onClick={() => setSearchOpen(true)}>
+            🔍
+          </button>
+          <button type="button" className="hbtn" aria-label={text('chat.date')} onClick={() => setDateOpen(true)}>
+            📅
+          </button>
+          <button type="button" className="hbtn" aria-label={text('chat.settings')} onClick={() => setSettingsOpen(true)}>
+            ⚙
+          </button>
+        </div>
+      </header>
+      {searchOpen && <SearchLayer messages={rows} locale={locale} onClose={closeSearch} />}
+      <main className="chat-body" ref={body} onScroll={onScroll}>
+        <MessageList messages={rows} media={media} meSender={me} locale={locale} onOpenImage={openImage} />
+      </main>
+      {showDown && (
+        <button type="button" className="fab-down" aria-label={text('chat.go_to_bottom')} onClick={goToBottom}>
+          ↓
+        </button>
+      )}
+      {lightboxSrc !== null && <Lightbox src={lightboxSrc} locale={locale} onClose={closeImage} />}
+      {dateOpen && <DateLayer messages={rows} locale={locale} onClose={closeDate} />}
+      {settingsOpen && (
+        <SettingsLayer
+          settings={settings}
+          defaultName={title}
+          defaultSubtitle=""
+          locale={locale}
+          skin={skin}
+          themeOptions={themeOptions}
+          paletteOptions={activeTheme?.palettes ?? []}
+          activePaletteId={paletteId}
+          participants={people}
+          activeMeSender={me}
+          onChange={onSettings}
+          onClose={closeSettings}
+        />
+      )}
+    </div>
+  );
+}

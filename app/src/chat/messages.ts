@@ -1,0 +1,39 @@
+import type { Attachment, ChatMessage } from '../types';
+import { isPlainObject } from '../preferences/viewerSettings';
+
+function textOr(value: unknown, fallback: string): string {
+  return typeof value === 'string' ? value : fallback;
+}
+
+function readAttachment(value: unknown): Attachment | null {
+  if (!isPlainObject(value)) return null;
+  return { fileName: textOr(value.fileName, ''), kind: textOr(value.kind, ''), omitted: value.omitted === true };
+}
+
+function readMessage(value: Record<string, unknown>): ChatMessage {
+  const { id } = value;
+  return {
+    id: typeof id === 'string' || typeof id === 'number' ? String(id) : '',
+    ts: textOr(value.ts, ''),
+    sender: textOr(value.sender, ''),
+    kind: textOr(value.kind, ''),
+    text: textOr(value.text, ''),
+    attachment: readAttachment(value.attachment),
+    edited: value.edited === true,
+  };
+}
+
+/**
+ * The chat's `messages` as the chat view draws them, in list order. chat.json is only known to be
+ * JSON: anything but a list is an empty chat, an element that is no object is left out, and a key
+ * of the wrong type reads as absent.
+ */
+export function readMessages(messages: unknown): readonly ChatMessage[] {
+  if (!Array.isArray(messages)) return [];
+  return messages.filter(isPlainObject).map(readMessage);
+}
+
+/** The texts of a list; anything but a list is empty. */
+export function textList(value: unknown): readonly string[] {
+  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
+}

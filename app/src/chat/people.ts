@@ -1,0 +1,38 @@
+import { textList } from './messages';
+
+/** The stored choice when it names a participant (case-sensitive), else the manifest's `meSender`. */
+export function resolveMeSender(savedMeSender: unknown, manifestMeSender: unknown, participants: unknown): string {
+  if (typeof savedMeSender === 'string' && savedMeSender !== '' && textList(participants).includes(savedMeSender)) {
+    return savedMeSender;
+  }
+  return typeof manifestMeSender === 'string' ? manifestMeSender : '';
+}
+
+/**
+ * The manifest's title when it differs from the display name; a two-person chat whose title is
+ * its display name is titled after the other participant.
+ */
+export function chatTitle(
+  manifestTitle: unknown,
+  manifestDisplayName: unknown,
+  participants: unknown,
+  activeMeSender: unknown,
+): string {
+  const displayName = typeof manifestDisplayName === 'string' ? manifestDisplayName : undefined;
+  if (typeof manifestTitle !== 'string') return displayName ?? '';
+  if (manifestTitle !== displayName) return manifestTitle;
+  const people = textList(participants);
+  if (people.length === 2) return people.find((person) => person !== activeMeSender) ?? displayName;
+  return displayName;
+}
+
+/** A sender as compared with the user's participant: trimmed, lower-cased without regard to any locale. */
+export function senderKey(sender: string): string {
+  return sender.trim().toLowerCase();
+}
+
+/** The first code point of the shown name (a surrogate pair stays whole), or "♡" for an empty name. */
+export function avatarOf(name: string): string {
+  const first = name.codePointAt(0);
+  return first === undefined ? '♡' : String.fromCodePoint(first);
+}

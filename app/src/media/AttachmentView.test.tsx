@@ -1,0 +1,79 @@
+import { fireEvent, render } from '@testing-library/react';
+import { describe, expect, test, vi } from 'vitest';
+import type { Attachment } from '../types';
+import { AttachmentView } from './AttachmentView';
+import { DesktopMedia } from './DesktopMedia';
+import { describeElement } from '../test/dom';
+
+const base = 'zelvanto://localhost/0123456789abcdef/';
+const media = new DesktopMedia('0123456789abcdef', ['foto.jpg', 'hola.webp', 'nota.opus', 'clip.mp4', 'Ana Pérez.vcf', 'acta final.pdf']);
+
+function show(att: Partial<Attachment>, locale: 'es' | 'en' = 'es') {
+  const onOpenImage = vi.fn();
+  const { container } = render(
+    <AttachmentView att={{ fileName: '', kind: '', omitted: false, ...att }} media={media} locale={locale} onOpenImage={onOpenImage} />,
+  );
+  return { root: container.firstElementChild as HTMLElement, container, onOpenImage };
+}
+
+describe('lines for attachments that cannot be shown', () => {
+  test.each([
+    { why: 'omitted, without its name', att: { fileName: 'foto.jpg', kind: 'image', omitted: true }, locale: 'es', line: '📎 Multimedia no incluida en la exportación' },
+    { why: 'omitted, in English', att: { fileName: 'nada.jpg', kind: 'image', omitted: true }, locale: 'en', line: '📎 Media not included in the export' },
+    { why: 'a name only in another letter case', att: { fileName: 'FOTO.jpg', kind: 'image' }, locale: 'es', line: '📎 Archivo no encontrado: FOTO.jpg' },
+    { why: 'a name not in the archive', att: { fileName: 'otra.pdf', kind: 'document' }, locale: 'en', line: '📎 File not found: otra.pdf' },
+  ] as const)('$why', ({ att, locale, line }) => {
+    const { root, container } = show(att, locale);
+    expect(container.children).toHaveLength(1);
+    expect(root.className).toBe('media-missing');
+    expect(root.textContent).toBe(line);
+  });
+});
+
+describe('views by kind', () => {
+  test('a photo loads lazily and opens the lightbox with its address', () => {
+    const { root, onOpenImage } = show({ fileName: 'foto.jpg', kind: 'image' });
+    expect(describeElement(root)).toEqual({ tag: 'img', class: 'photo', src: `${base}foto.jpg`, alt: '', loading: 'lazy' });
+    fireEvent.click(root);
+    expect(onOpenImage).toHaveBeenCalledExactlyOnceWith(`${base}foto.jpg`);
+  });
+
+  test('a sticker loads lazily and a click does nothing', () => {
+    const { root, onOpenImage } = show({ fileName: 'hola.webp', kind: 'sticker' });
+    expect(describeElement(root)).toEqual({ tag: 'img', class: 'sticker-img', src: `${base}hola.webp`, alt: '', loading: 'lazy' });
+    fireEvent.click(root);
+    expect(onOpenImage).not.toHaveBeenCalled();
+  });
+
+  test('a voice note plays in the audio player, loading its metadata only', () => {
+    const { root } = show({ fileName: 'nota.opus', kind: 'audio' });
+    expect(root.className).toBe('audio');
+    const audio = root.querySelector('audio')!;
+    expect(audio.getAttribute('src')).toBe(`${base}nota.opus`);
+    expect(audio.getAttribute('preload')).toBe('metadata');
+    expect(audio.hasAttribute('controls')).toBe(false);
+  });
+
+  test('a video has the web view controls and preloads nothing', () => {
+    const { root } = show({ fileName: 'clip.mp4', kind: 'video' });
+    expect(describeElement(root)).toEqual({ tag: 'video', class: 'video', src: `${base}clip.mp4`, controls: '', preload: 'none' });
+  });
+
+  test('a contact card downloads under its entry name', () => {
+    const { root } = show({ fileName: 'Ana Pérez.vcf', kind: 'vcard' });
+    expect(describeElement(root)).toEqual({ tag: 'a', class: 'file-chip', href: `${base}Ana%20P%C3%A9rez.vcf`, download: 'Ana Pérez.vcf' });
+    expect(root.textContent).toBe('👤 Ana Pérez.vcf');
+  });
+
+  test.each(['document', 'unknown', '', 'Image'])('kind %j is a file that opens in a new browsing context', (kind) => {
+    const { root } = show({ fileName: 'acta final.pdf', kind });
+    expect(describeElement(root)).toEqual({
+      tag: 'a',
+      class: 'file-chip',
+      href: `${base}acta%20final.pdf`,
+      target: '_blank',
+      rel: 'noopener noreferrer',
+    });
+    expect(root.textContent).toBe('📄 acta final.pdf');
+  });
+});

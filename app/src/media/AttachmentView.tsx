@@ -1,0 +1,47 @@
+import type { Attachment, Locale } from '../types';
+import { lookupText } from '../i18n/texts';
+import { AudioPlayer } from './AudioPlayer';
+import type { DesktopMedia } from './DesktopMedia';
+
+export interface AttachmentViewProps {
+  att: Attachment;
+  media: DesktopMedia;
+  locale: Locale;
+  /** Opens the lightbox with a photo's address. */
+  onOpenImage: (src: string) => void;
+}
+
+/** One attachment: a line when its file is omitted or missing, else the view of its kind. */
+export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentViewProps) {
+  if (att.omitted) return <div className="media-missing">📎 {lookupText(locale, 'chat.media_missing')}</div>;
+  const src = media.url(att.fileName);
+  if (src === null) {
+    return (
+      <div className="media-missing">
+        📎 {lookupText(locale, 'chat.file_missing')} {att.fileName}
+      </div>
+    );
+  }
+  switch (att.kind) {
+    case 'image':
+      return <img className="photo" src={src} alt="" loading="lazy" onClick={() => onOpenImage(src)} />;
+    case 'sticker':
+      return <img className="sticker-img" src={src} alt="" loading="lazy" />;
+    case 'audio':
+      return <AudioPlayer src={src} locale={locale} />;
+    case 'video':
+      return <video className="video" src={src} controls preload="none" />;
+    case 'vcard':
+      return (
+        <a className="file-chip" href={src} download={att.fileName}>
+          👤 {att.fileName}
+        </a>
+      );
+    default:
+      return (
+        <a className="file-chip" href={src} target="_blank" rel="noopener noreferrer">
+          📄 {att.fileName}
+        </a>
+      );
+  }
+}

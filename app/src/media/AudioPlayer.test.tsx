@@ -1,0 +1,107 @@
+import { act, fireEvent, render } from '@testing-library/react';
+import { expect, test, vi } from 'vitest';
+import { AudioPlayer } from './AudioPlayer';
+
+function mount(locale: 'es' | 'en' = 'es') {
+  const { container } = render(<AudioPlayer src="zelvanto://localhost/x/nota.opus" locale={locale} />);
+  const audio = container.querySelector('audio')!;
+  const part = (selector: string) => container.querySelector(selector) as HTMLElement;
+  let paused = true;
+  let position = 0;
+  let length = Number.NaN;
+  Object.defineProperties(audio, {
+    paused: { get: () => paused },
+    currentTime: { get: () => position },
+    duration: { get: () => length },
+  });
+  const state = () => ({
+    glyph: part('.audio-btn').textContent,
+    label: part('.audio-btn').getAttribute('aria-label'),
+    fill: part('.audio-fill').style.width,
+    time: part('.audio-time').textContent,
+  });
+  return {
+    container,
+    audio,
+    state,
+    button: part('.audio-btn'),
+    metadata(seconds: number) {
+      length = seconds;
+      fireEvent.loadedMetadata(audio);
+    },
+    play() {
+      paused = false;
+      fireEvent.play(audio);
+    },
+    at(seconds: number) {
+      position = seconds;
+      fireEvent.timeUpdate(audio);
+    },
+    pause(event: 'pause' | 'ended' = 'pause') {
+      paused = true;
+      fireEvent[event](audio);
+    },
+  };
+}
+
+test('the button, then a body with the bar and the time', () => {
+  const { container } = mount();
+  const root = container.firstElementChild!;
+  expect(root.className).toBe('audio');
+  expect(Array.from(root.children).map((child) => child.className || child.tagName)).toEqual(['AUDIO', 'audio-btn', 'audio-body']);
+  expect(root.querySelector('.audio-body')!.innerHTML).toBe(
+    '<div class="audio-bar"><div class="audio-fill" style="width: 0%;"></div></div><span class="audio-time">0:00</span>',
+  );
+});
+
+test('a note from stopped through playing and paused to its end', () => {
+  const player = mount();
+  expect(player.state()).toEqual({ glyph: '▶', label: 'Reproducir', fill: '0%', time: '0:00' });
+
+  player.metadata(125);
+  expect(player.state()).toEqual({ glyph: '▶', label: 'Reproducir', fill: '0%', time: '2:05' });
+
+  player.play();
+  expect(player.state()).toEqual({ glyph: '❚❚', label: 'Pausar', fill: '0%', time: '0:00' });
+  player.at(25);
+  expect(player.state()).toEqual({ glyph: '❚❚', label: 'Pausar', fill: '20%', time: '0:25' });
+
+  player.pause();
+  expect(player.state()).toEqual({ glyph: '▶', label: 'Reproducir', fill: '20%', time: '0:25' });
+
+  player.play();
+  player.at(125);
+  player.pause('ended');
+  expect(player.state()).toEqual({ glyph: '▶', label: 'Reproducir', fill: '100%', time: '2:05' });
+});
+
+test('labels follow the language', () => {
+  const player = mount('en');
+  expect(player.state().label).toBe('Play');
+  player.play();
+  expect(player.state().label).toBe('Pause');
+});
+
+test('the button starts a paused element and pauses a playing one', () => {
+  const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
+  const pause = vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+  const player = mount();
+  fireEvent.click(player.button);
+  expect(play).toHaveBeenCalledTimes(1);
+  expect(pause).not.toHaveBeenCalled();
+  player.play();
+  fireEvent.click(player.button);
+  expect(pause).toHaveBeenCalledTimes(1);
+  expect(play).toHaveBeenCalledTimes(1);
+});
+
+test('a refused start is caught quietly and leaves the play state', async () => {
+  const refused = Promise.reject(new DOMException('not allowed', 'NotAllowedError'));
+  const caught = vi.spyOn(refused, 'catch');
+  vi.spyOn(HTMLMediaElement.prototype, 'play').mockReturnValue(refused);
+  const player = mount();
+  fireEvent.click(player.button);
+  await act(async () => {});
+  expect(caught).toHaveBeenCalled();
+  expect(player.state().glyph).toBe('▶');
+});

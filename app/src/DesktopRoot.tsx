@@ -7,8 +7,10 @@ import { resolveActiveTheme } from './theme/themes';
 import { systemPrefersDark } from './theme/variables';
 import { useThemeApplication } from './theme/useThemeApplication';
 import { HomeScreen } from './home/HomeScreen';
-import { ChatPlaceholder } from './home/ChatPlaceholder';
-import { entryId, importArchive, libraryCopyPath, libraryTitle, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
+import { ChatScreen } from './chat/ChatScreen';
+import { chatTitle, resolveMeSender } from './chat/people';
+import { DesktopMedia } from './media/DesktopMedia';
+import { entryId, importArchive, libraryCopyPath, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
 import { isRecord, readManifest } from './library/manifest';
 
 /** `list` with `result` added, unless an archive of its id is already there (the first one stays). */
@@ -98,8 +100,29 @@ export function DesktopRoot() {
 
   const onBack = useCallback(() => setActiveId(null), []);
 
-  if (active && manifest) {
-    return <ChatPlaceholder title={libraryTitle(manifest)} locale={locale} onBack={onBack} />;
+  // Made anew only when the active archive changes, so the message list is not drawn again for nothing.
+  const media = useMemo(() => (active ? new DesktopMedia(active.id, active.media) : null), [active]);
+  const messages = useMemo(() => (active && isRecord(active.chat) ? active.chat.messages : undefined), [active]);
+
+  if (active && manifest && media) {
+    const meSender = resolveMeSender(store.settings.meSender, manifest.meSender, manifest.participants);
+    const title = chatTitle(manifest.title, manifest.displayName, manifest.participants, meSender);
+    return (
+      <ChatScreen
+        messages={messages}
+        media={media}
+        meSender={meSender}
+        baseConfig={{ title }}
+        settings={store.settings}
+        onSettings={store.update}
+        locale={locale}
+        skin={skin}
+        paletteId={paletteId}
+        carriedThemes={carried}
+        participants={manifest.participants}
+        onBack={onBack}
+      />
+    );
   }
   return (
     <HomeScreen

@@ -22,4 +22,9 @@ if(PROJECT_IS_TOP_LEVEL)
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/library.window.test.mjs)
   set_tests_properties(program-library-window PROPERTIES TIMEOUT 240 ENVIRONMENT
     "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/library-window-test")
+  # The chat screen with every kind of medium, played and shown in the real web view.
+  add_test(NAME program-chat-window
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)
+  set_tests_properties(program-chat-window PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/chat-window-test")
 endif()

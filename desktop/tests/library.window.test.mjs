@@ -5,16 +5,14 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_SAMPLE_TOOL=<sample writer>
 //   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test library.window.test.mjs
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
 
-import { archiveId, start } from '../../shell/tests/webdriver/harness.mjs';
+import { archiveId } from '../../shell/tests/webdriver/harness.mjs';
+import { back as goBack, importThroughDialog as importFile, launch as launchProgram, run } from './support/program.mjs';
 
-const run = promisify(execFile);
 const program = process.env.ZELVANTO_PROGRAM;
 const sampleTool = process.env.ZELVANTO_SAMPLE_TOOL;
 const artifacts = process.env.ZELVANTO_ARTIFACTS ?? tmpdir();
@@ -33,9 +31,7 @@ async function makeArchive(name, title) {
 }
 
 async function launch() {
-  app = await start({ program, home });
-  await app.waitForPage();
-  await app.waitFor("return document.querySelector('.zelvanto-home ul') !== null");
+  app = await launchProgram(program, home);
 }
 
 async function index() {
@@ -51,17 +47,8 @@ function listed() {
   return app.execute("return [...document.querySelectorAll('.zv-body li strong')].map((e) => e.textContent)");
 }
 
-async function importThroughDialog(archive) {
-  await app.click('.zv-open');
-  await app.waitFor("return document.querySelector('.zv-open')?.disabled === true");
-  await app.chooseInOpenDialog(archive.file);
-  await app.waitFor('return document.querySelector(".chat-header .back") !== null');
-}
-
-async function back() {
-  await app.click('.chat-header .back');
-  await app.waitFor("return document.querySelector('.zelvanto-home') !== null");
-}
+const importThroughDialog = (archive) => importFile(app, archive.file);
+const back = () => goBack(app);
 
 function entrySelector(title, button) {
   return app.execute(

@@ -183,6 +183,19 @@ class GtkShell final : public Shell {
   }
 
  private:
+  // The web view's media player loads only from the protocols named in this
+  // variable besides its own few; the web processes inherit it, so it is set
+  // before the first one starts. Audio and video come from our schemes.
+  void allow_media_from_schemes() {
+    std::string allowed;
+    if (const char* present = g_getenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS"); present && *present) allowed = present;
+    for (const std::string& scheme : scheme_names()) {
+      if (!allowed.empty()) allowed += ',';
+      allowed += scheme;
+    }
+    g_setenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS", allowed.c_str(), TRUE);
+  }
+
   void create_web_context() {
     const auto& identifier = context().app.identifier;
     const std::string data_dir = (context().fs_scope.app_local_data() / "webview").string();
@@ -190,6 +203,7 @@ class GtkShell final : public Shell {
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
+    allow_media_from_schemes();
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
     js_context_ = jsc_context_new();
 

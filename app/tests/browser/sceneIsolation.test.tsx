@@ -1,20 +1,18 @@
 // The scene frame in a real browser: a hostile scene must neither run script nor fetch anything.
-import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium, type BrowserContext, type Request } from 'playwright-core';
+import type { BrowserContext, Request } from 'playwright-core';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { ThemeScene } from '../../src/theme/ThemeScene';
 import type { Theme } from '../../src/types';
+import { launchChromium, type Chromium } from './chromium';
 
 let server: Server;
 let origin = '';
 let hostPage = '';
 const served: string[] = [];
-let profile = '';
+let browser: Chromium;
 let context: BrowserContext;
 
 function hostileTheme(remote: string): Theme {
@@ -65,26 +63,13 @@ beforeAll(async () => {
     frame +
     '</body></html>';
 
-  profile = mkdtempSync(join(tmpdir(), 'zelvanto-chromium-'));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
+  browser = await launchChromium();
+  context = browser.context;
 });
 
 afterAll(async () => {
-  await context?.close();
+  await browser?.close();
   await new Promise((resolve) => server?.close(resolve));
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
 test('a scene with script, handlers and remote resources runs nothing and requests nothing', async () => {

@@ -48,20 +48,19 @@ const types: Record<string, string> = {
   '.svg': 'image/svg+xml',
   '.woff2': 'font/woff2',
   '.png': 'image/png',
-  '.html': 'text/html; charset=utf-8',
 };
 
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'zelvanto-page-'));
   await build({ root: appDir, logLevel: 'silent', build: { outDir, emptyOutDir: true } });
-  const stylesheet = /<link rel="stylesheet"[^>]* href="([^"]+)"/.exec(readFileSync(join(outDir, 'index.html'), 'utf8'))![1];
+  const stylesheet = /<link rel="stylesheet"[^>]* href="([^"]+)"/.exec(readFileSync(join(outDir, 'index.html'), 'utf8'))![1]!;
   const html = fixture(stylesheet);
 
   server = createServer((request, response) => {
     const path = new URL(request.url ?? '/', 'http://localhost').pathname;
     try {
       const body = path === '/' ? html : readFileSync(join(outDir, normalize(path)));
-      response.setHeader('Content-Type', types[extname(path)] ?? types['.html']);
+      response.setHeader('Content-Type', types[extname(path)] ?? 'text/html; charset=utf-8');
       response.end(body);
     } catch {
       response.statusCode = 404;
@@ -237,8 +236,8 @@ describe('chat column and layers', () => {
     expect(column.left).toBe(left);
     // The message area keeps 6% of the column's width at each side.
     const padding = await computed('.chat-body', ['padding-left', 'padding-right']);
-    expect(parseFloat(padding['padding-left'])).toBeCloseTo(width * 0.06, 1);
-    expect(parseFloat(padding['padding-right'])).toBeCloseTo(width * 0.06, 1);
+    expect(parseFloat(padding['padding-left'] ?? '')).toBeCloseTo(width * 0.06, 1);
+    expect(parseFloat(padding['padding-right'] ?? '')).toBeCloseTo(width * 0.06, 1);
   });
 
   test('a sheet covers the lightbox', async () => {
@@ -251,7 +250,8 @@ describe('chat column and layers', () => {
           '<div class="lightbox"><img alt=""><button class="lightbox-close">✕</button></div>',
       );
     });
-    const hit = (x: number, y: number) => page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.className, [x, y]);
+    const hit = (x: number, y: number) =>
+      page.evaluate((point) => document.elementFromPoint(point.x, point.y)?.className, { x, y });
     expect(await hit(500, 100)).toBe('sheet-overlay');
     expect(await hit(500, 690)).toBe('sheet');
     expect(await computed('.lightbox', ['z-index'])).toEqual({ 'z-index': '50' });
@@ -312,8 +312,10 @@ describe('web fonts', () => {
         element.style.fontFamily = '';
         return web !== fallback;
       };
+      const loaded: string[] = [];
+      document.fonts.forEach((face) => loaded.push(`${face.family} ${face.weight} ${face.status}`));
       return {
-        loaded: [...document.fonts].map((face) => `${face.family} ${face.weight} ${face.status}`).sort(),
+        loaded: loaded.sort(),
         display: measure('display', "'Iowan Old Style', Georgia, serif"),
         body: measure('body-text', "system-ui, -apple-system, 'Segoe UI', sans-serif"),
       };

@@ -1,9 +1,15 @@
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
-  // The shell serves the page from its own scheme, so every asset URL stays relative.
-  base: './',
-  build: { outDir: 'dist', emptyOutDir: true },
+  // The shell serves the page at the root of its own origin: the script, the
+  // stylesheet, the fonts and the tile under /assets/, the icons at the root.
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // Fonts and the tile stay files of their own, never data: URLs.
+    assetsInlineLimit: 0,
+  },
   test: {
     projects: [
       {

@@ -19,12 +19,17 @@ const quietArgs = [
   '--no-first-run',
 ];
 
-export async function launchChromium(): Promise<Chromium> {
+export async function launchChromium(options: { viewport?: { width: number; height: number } } = {}): Promise<Chromium> {
   const profile = mkdtempSync(join(tmpdir(), 'zelvanto-chromium-'));
   const removeProfile = () => rmSync(profile, { recursive: true, force: true });
   let context: BrowserContext;
   try {
-    context = await chromium.launchPersistentContext(profile, { executablePath: '/usr/bin/chromium', headless: true, args: quietArgs });
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      viewport: options.viewport,
+      args: quietArgs,
+    });
   } catch (error) {
     removeProfile();
     throw error;

@@ -94,32 +94,68 @@ TEST(ConfigIcons, WindowIconIsAGoldStarOnANavySquare) {
     }
 }
 
-TEST(ConfigIcons, CommittedPackagingIconsMatchTheArtwork) {
-    const std::filesystem::path dir = ZELVANTO_TEST_ICONS;
-    for (auto [file, size] : {std::pair{"32x32.png", 32u}, {"128x128.png", 128u}, {"128x128@2x.png", 256u}}) {
-        SCOPED_TRACE(file);
-        const auto image = decode_png(read_file(dir / file));
-        EXPECT_EQ(image.width, size);
-        EXPECT_EQ(image.height, size);
-        EXPECT_TRUE(image.rgba == icons::render_icon(size)) << "run the zelvanto-config-icons target";
-    }
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) { return le16(p) | std::uint32_t{le16(p + 2)} << 16; }
 
+TEST(ConfigIcons, CommittedExecutableIconMatchesTheWindowIconArtwork) {
     // Six PNG images of 16 to 256 pixels behind the ICO directory.
-    const auto ico = read_file(dir / "icon.ico");
+    const auto ico = read_file(ZELVANTO_TEST_RESOURCE_ICON);
     ASSERT_GE(ico.size(), 6u + 6 * 16);
-    EXPECT_EQ(ico[2] | ico[3] << 8, 1);  // icon
-    ASSERT_EQ(ico[4] | ico[5] << 8, 6);
+    EXPECT_EQ(le16(&ico[2]), 1);  // icon
+    ASSERT_EQ(le16(&ico[4]), 6);
     const std::uint32_t sizes[] = {16, 24, 32, 48, 64, 256};
     for (int i = 0; i < 6; ++i) {
         const auto* entry = &ico[6 + 16 * i];
         const std::uint32_t width = entry[0] == 0 ? 256 : entry[0];
         EXPECT_EQ(width, sizes[i]);
-        EXPECT_EQ(entry[6] | entry[7] << 8, 32);  // bits per pixel
-        const std::uint32_t length = entry[8] | entry[9] << 8 | entry[10] << 16 | std::uint32_t{entry[11]} << 24;
-        const std::uint32_t offset = entry[12] | entry[13] << 8 | entry[14] << 16 | std::uint32_t{entry[15]} << 24;
+        EXPECT_EQ(le16(entry + 6), 32);  // bits per pixel
+        const std::uint32_t length = le32(entry + 8);
+        const std::uint32_t offset = le32(entry + 12);
         ASSERT_LE(std::size_t{offset} + length, ico.size());
         const auto image = decode_png(std::span(ico).subspan(offset, length));
-        EXPECT_TRUE(image.rgba == icons::render_icon(sizes[i])) << "ico image " << sizes[i];
+        EXPECT_TRUE(image.rgba == icons::render_icon(sizes[i])) << "ico image " << sizes[i] << ": run zelvanto-config-icons";
+    }
+}
+
+// The packaging icons show the page's moon artwork (app/public/icon.svg), not
+// the window icon's star: a pale moon at the centre, transparent corners.
+TEST(ConfigIcons, PackagingIconsShowThePageArtwork) {
+    const std::filesystem::path dir = ZELVANTO_TEST_ICONS;
+    for (auto [file, size] : {std::pair{"32x32.png", 32u}, {"128x128.png", 128u}, {"128x128@2x.png", 256u}}) {
+        SCOPED_TRACE(file);
+        const auto png = read_file(dir / file);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+        EXPECT_EQ(be32(&png[16]), size);
+        EXPECT_EQ(be32(&png[20]), size);
+        EXPECT_EQ(png[24], 8);  // bits
+        EXPECT_EQ(png[25], 6);  // RGBA
+    }
+
+    // Seven bitmaps of 16 to 256 pixels, 32 bits with alpha; the centre of
+    // the 32-pixel one is the moon and its corner is clear.
+    const auto ico = read_file(dir / "icon.ico");
+    ASSERT_GE(ico.size(), 6u + 7 * 16);
+    ASSERT_EQ(le16(&ico[4]), 7);
+    const std::uint32_t sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    for (int i = 0; i < 7; ++i) {
+        const auto* entry = &ico[6 + 16 * i];
+        EXPECT_EQ(entry[0] == 0 ? 256u : entry[0], sizes[i]);
+        const std::uint32_t offset = le32(entry + 12);
+        ASSERT_LE(std::size_t{offset} + 40, ico.size());
+        const auto* header = &ico[offset];  // BITMAPINFOHEADER, no compression
+        EXPECT_EQ(le32(header), 40u);
+        EXPECT_EQ(le16(header + 14), 32);
+        EXPECT_EQ(le32(header + 16), 0u);
+        if (sizes[i] != 32) continue;
+        // Rows run bottom to top, pixels as BGRA.
+        const auto* pixels = header + 40;
+        const auto* centre = pixels + (16 * 32 + 16) * 4;
+        EXPECT_GT(centre[0], 0xC0);
+        EXPECT_GT(centre[1], 0xC0);
+        EXPECT_GT(centre[2], 0xC0);
+        EXPECT_EQ(centre[3], 255);
+        EXPECT_EQ(pixels[3], 0);
     }
 
     const auto icns = read_file(dir / "icon.icns");

@@ -82,17 +82,4 @@ std::vector<std::uint8_t> make_ico(const std::vector<SizedPng>& images) {
     return ico;
 }
 
-std::vector<std::uint8_t> make_icns(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& images) {
-    std::vector<std::uint8_t> body;
-    for (const auto& [type, png] : images) {
-        body.insert(body.end(), type.begin(), type.end());
-        put_be32(body, static_cast<std::uint32_t>(8 + png.size()));
-        body.insert(body.end(), png.begin(), png.end());
-    }
-    std::vector<std::uint8_t> icns{'i', 'c', 'n', 's'};
-    put_be32(icns, static_cast<std::uint32_t>(8 + body.size()));
-    icns.insert(icns.end(), body.begin(), body.end());
-    return icns;
-}
-
 }  // namespace zelvanto::icons

@@ -1,5 +1,5 @@
-// Writers of the image containers the packaging needs: PNG (RGBA, 8 bits),
-// ICO and ICNS holding PNG images.
+// Writers of the image containers the build needs: PNG (RGBA, 8 bits) and ICO
+// holding PNG images.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,5 @@ std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height,
 using SizedPng = std::pair<std::uint32_t, std::vector<std::uint8_t>>;
 
 std::vector<std::uint8_t> make_ico(const std::vector<SizedPng>& images);
-
-// `images`: pairs of ICNS element type ("icp4", "ic07"...) and PNG file.
-std::vector<std::uint8_t> make_icns(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& images);
 
 }  // namespace zelvanto::icons

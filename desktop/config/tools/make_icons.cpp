@@ -1,6 +1,7 @@
 // Build-time tool: draws the icon artwork and writes
 //   make_icons window-icon <out.cpp>   the compiled-in 32x32 RGBA window icon
-//   make_icons packaging <icons dir>   the packaging icons (PNG, ICO, ICNS)
+//   make_icons resource-icon <out.ico> the Windows executable's icon group (six PNG images)
+// The packaging icons show the page's icon artwork instead (app/scripts/make-icons.sh).
 #include "icon_art.hpp"
 #include "image_files.hpp"
 
@@ -51,22 +52,10 @@ void write_window_icon(const std::filesystem::path& out) {
     write_file(out, source);
 }
 
-void write_packaging_icons(const std::filesystem::path& dir) {
-    std::filesystem::create_directories(dir);
-    write_file(dir / "32x32.png", png_of(32));
-    write_file(dir / "128x128.png", png_of(128));
-    write_file(dir / "128x128@2x.png", png_of(256));
-
+void write_resource_icon(const std::filesystem::path& out) {
     std::vector<SizedPng> ico_images;
     for (std::uint32_t size : {16, 24, 32, 48, 64, 256}) ico_images.emplace_back(size, png_of(size));
-    write_file(dir / "icon.ico", make_ico(ico_images));
-
-    write_file(dir / "icon.icns", make_icns({{"icp4", png_of(16)},
-                                             {"icp5", png_of(32)},
-                                             {"icp6", png_of(64)},
-                                             {"ic07", png_of(128)},
-                                             {"ic08", png_of(256)},
-                                             {"ic09", png_of(512)}}));
+    write_file(out, make_ico(ico_images));
 }
 
 }  // namespace
@@ -76,10 +65,10 @@ int main(int argc, char** argv) {
         const std::string_view mode = argc == 3 ? argv[1] : "";
         if (mode == "window-icon") {
             write_window_icon(argv[2]);
-        } else if (mode == "packaging") {
-            write_packaging_icons(argv[2]);
+        } else if (mode == "resource-icon") {
+            write_resource_icon(argv[2]);
         } else {
-            std::fputs("usage: make_icons window-icon <out.cpp> | packaging <icons dir>\n", stderr);
+            std::fputs("usage: make_icons window-icon <out.cpp> | resource-icon <out.ico>\n", stderr);
             return 2;
         }
     } catch (const std::exception& e) {

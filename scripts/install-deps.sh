@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth webkit2gtk-driver chromium x11-utils xdotool
+  fonts-noto-color-emoji
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl
   binutils-mingw-w64-x86-64
   imagemagick
 )

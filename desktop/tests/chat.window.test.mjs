@@ -78,6 +78,8 @@ test('the photo, the sticker, the video, the card and the PDF are served over th
     ['photo', 800],
     ['sticker-img', 260],
   ]);
+  await app.settle();
+  await app.screenshot(path.join(artifacts, 'chat.png'));
   const video = await app.executeAsync(`const done = arguments[0];
     const video = document.querySelector('video.video');
     video.muted = true;
@@ -92,10 +94,10 @@ test('the photo, the sticker, the video, the card and the PDF are served over th
     { href: 'contacto.vcf', download: 'contacto.vcf', target: '' },
     { href: 'itinerario.pdf', download: null, target: '_blank' },
   ]);
-  assert.equal(await app.execute("return document.querySelector('.chat-body .media-missing').textContent"),
-    await app.execute("return document.documentElement.lang === 'en' ? '' : document.querySelector('.chat-body .media-missing').textContent"));
+  assert.match(await app.execute("return document.querySelector('.chat-body .media-missing').textContent"), /^📎 /);
+  await app.execute("document.querySelector('.chat-body').scrollTop = 1e6");
   await app.settle();
-  await app.screenshot(path.join(artifacts, 'chat.png'));
+  await app.screenshot(path.join(artifacts, 'chat-end.png'));
 });
 
 test('the voice note plays in the chat’s own player', async () => {

@@ -12,6 +12,23 @@ target_link_libraries(zelvantochat-automation PRIVATE zelvanto-startup zelvanto-
 
 set_target_properties(zelvantochat zelvantochat-automation PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
+# Installation: the program, its menu entry, the file type of archives and the icons.
+if(PROJECT_IS_TOP_LEVEL)
+  include(GNUInstallDirs)
+  set(app_id com.zelvantochat.desktop)
+  install(TARGETS zelvantochat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/config/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/config/${app_id}.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  foreach(size_file IN ITEMS "32x32:32x32.png" "128x128:128x128.png" "256x256:128x128@2x.png")
+    string(REPLACE ":" ";" size_file ${size_file})
+    list(GET size_file 0 size)
+    list(GET size_file 1 file)
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/config/icons/${file} DESTINATION ${hicolor}/${size}/apps RENAME ${app_id}.png)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/app/public/icon.svg DESTINATION ${hicolor}/scalable/apps RENAME ${app_id}.svg)
+endif()
+
 if(PROJECT_IS_TOP_LEVEL)
   # Start-up's failures, each in a child process of the test.
   target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)
@@ -22,6 +39,23 @@ if(PROJECT_IS_TOP_LEVEL)
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/library.window.test.mjs)
   set_tests_properties(program-library-window PROPERTIES TIMEOUT 240 ENVIRONMENT
     "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/library-window-test")
+  # Installing into a fresh prefix puts every file in place, and the menu entry is valid.
+  add_test(NAME program-install COMMAND bash -c [=[
+    set -e
+    prefix=$(mktemp -d) && trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$1" --prefix "$prefix" >/dev/null
+    id=com.zelvantochat.desktop
+    for f in bin/zelvantochat share/applications/$id.desktop share/mime/packages/$id.xml              share/icons/hicolor/32x32/apps/$id.png share/icons/hicolor/128x128/apps/$id.png              share/icons/hicolor/256x256/apps/$id.png share/icons/hicolor/scalable/apps/$id.svg; do
+      [[ -s $prefix/$f ]] || { echo "missing: $f"; exit 1; }
+    done
+    [[ -x $prefix/bin/zelvantochat ]]
+    desktop-file-validate "$prefix/share/applications/$id.desktop"
+    # The file type is known by its extension and by its first bytes.
+    mkdir -p "$prefix/share/mime" && update-mime-database "$prefix/share/mime"
+    grep -q 'application/x-zelvanto' "$prefix/share/mime/globs2"
+    grep -q '\*.zelvanto' "$prefix/share/mime/globs2"
+  ]=] _ ${PROJECT_BINARY_DIR})
+  set_tests_properties(program-install PROPERTIES RESOURCE_LOCK zelvanto-build-tree)
   # The chat screen with every kind of medium, played and shown in the real web view.
   add_test(NAME program-chat-window
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)

@@ -13,6 +13,7 @@ packages=(
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl
   binutils-mingw-w64-x86-64
   imagemagick
+  desktop-file-utils shared-mime-info
 )
 
 missing=()

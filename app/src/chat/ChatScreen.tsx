@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, type UIEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type UIEvent } from 'react';
 import type { ChatConfig, Locale, Theme, ViewerSettings } from '../types';
 import { lookupText } from '../i18n/texts';
 import type { ViewerSettingsUpdate } from '../preferences/viewerSettings';
@@ -73,6 +73,12 @@ export function ChatScreen({
     if (corpus.current?.rows !== rows) corpus.current = { rows, corpus: buildSearchCorpus(rows) };
     return corpus.current.corpus;
   };
+  // Made just after the bar opens, so that the first keystroke of a long chat only compares.
+  useEffect(() => {
+    if (!searchOpen) return;
+    const timer = window.setTimeout(searchCorpus, 0);
+    return () => window.clearTimeout(timer);
+  }, [searchOpen, rows]);
   const people = useMemo(() => textList(participants), [participants]);
   const me = typeof meSender === 'string' ? meSender : '';
   const title = typeof baseConfig?.title === 'string' ? baseConfig.title : '';

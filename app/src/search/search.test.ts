@@ -13,6 +13,8 @@ describe('normalizeForSearch', () => {
     { why: 'no compatibility folding and no white-space change', text: 'ﬁ\u00a0 Ⅻ\t', form: 'ﬁ\u00a0 ⅻ\t' },
     { why: 'a tilde is not a Diacritic', text: 'a~b', form: 'a~b' },
     { why: 'default lower case, not a Turkish one', text: 'İI', form: 'ii' },
+    { why: 'plain ASCII is only lower-cased', text: 'Hola, MUNDO ~ 100%!', form: 'hola, mundo ~ 100%!' },
+    { why: 'ASCII with its two Diacritic marks', text: 'A^b`C', form: 'abc' },
   ])('$why', ({ text, form }) => {
     expect(normalizeForSearch(text)).toBe(form);
   });

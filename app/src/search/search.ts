@@ -7,14 +7,20 @@ export interface Searchable {
 /** Queries shorter than this, in UTF-16 units of their search form, find nothing. */
 export const minQueryLength = 2;
 
+// ASCII without its two Diacritic marks (^ and `) decomposes to itself and loses nothing, so only
+// the lower case applies: most texts of many chats take this much cheaper way.
+const plainAscii = /^[\x00-\x5d\x5f\x61-\x7f]*$/;
+
 /**
  * The form in which texts are compared: canonical decomposition, every Diacritic code point removed
  * (the split-off accents and spacing marks such as ^ ` ´ ¨), then the locale-independent lower case.
  * Nothing else is folded: ß stays ß, white space stays as it is.
  */
 export function normalizeForSearch(text: string): string {
+  if (plainAscii.test(text)) return text.toLowerCase();
   return text.normalize('NFD').replace(/\p{Diacritic}/gu, '').toLowerCase();
 }
+
 
 /**
  * The search forms of a chat's message texts, kept while the chat stays the same so that a query

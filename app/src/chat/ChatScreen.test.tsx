@@ -1,24 +1,10 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import type { ComponentProps } from 'react';
-import { describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DesktopMedia } from '../media/DesktopMedia';
 import { builtinThemes } from '../theme/builtinThemes';
 import { carriedTheme, palette } from '../test/themes';
 import { ChatScreen } from './ChatScreen';
-
-// The three layers draw a marker with what they were given, so the screen's handling of them shows.
-vi.mock('./layers', () => {
-  const layer =
-    (name: string) =>
-    ({ onClose, ...props }: { onClose: () => void } & Record<string, unknown>) => (
-      <div data-layer={name} data-props={JSON.stringify(props)}>
-        <button type="button" onClick={onClose}>
-          close {name}
-        </button>
-      </div>
-    );
-  return { SearchLayer: layer('search'), DateLayer: layer('date'), SettingsLayer: layer('settings') };
-});
 
 const media = new DesktopMedia('0123456789abcdef', ['foto.jpg', 'hola.webp']);
 const garden = carriedTheme('garden', [palette('dawn', 'light', { 'wa-bg': '#fafafa' })], {
@@ -61,7 +47,7 @@ function scrollTo(body: HTMLElement, { height, top, client }: { height: number; 
 }
 
 function childClasses(element: Element) {
-  return Array.from(element.children).map((child) => child.getAttribute('data-layer') ?? `${child.tagName.toLowerCase()}.${child.className}`);
+  return Array.from(element.children).map((child) => `${child.tagName.toLowerCase()}.${child.className}`);
 }
 
 describe('layout', () => {
@@ -82,13 +68,14 @@ describe('layout', () => {
     expect(childClasses(root)).toEqual([
       'iframe.theme-scene',
       'header.chat-header',
-      'search',
+      'div.searchbar',
       'main.chat-body',
       'button.fab-down',
       'div.lightbox',
-      'date',
-      'settings',
+      'div.sheet-overlay',
+      'div.sheet-overlay',
     ]);
+    expect(root.querySelectorAll('.sheet-overlay > .sheet')[0]!.className).toBe('sheet datenav');
     expect(childClasses(root.querySelector('header')!)).toEqual(['button.hbtn back', 'div.avatar', 'div.chat-title', 'div.header-actions']);
     expect(childClasses(body)).toEqual(['div.messages']);
   });
@@ -160,37 +147,32 @@ describe('header', () => {
 
 describe('layers', () => {
   test.each([
-    { label: 'Buscar', layer: 'search' },
-    { label: 'Ir a fecha', layer: 'date' },
-    { label: 'Personalizar', layer: 'settings' },
-  ])('$layer opens from its button, stays open on a second press, and closes through its own action', ({ label, layer }) => {
+    { label: 'Buscar', layer: '.searchbar', close: () => fireEvent.click(screen.getByLabelText('Cerrar búsqueda')) },
+    { label: 'Ir a fecha', layer: '.datenav', close: (root: HTMLElement) => fireEvent.click(root.querySelector('.sheet-overlay')!) },
+    { label: 'Personalizar', layer: '.sheet-overlay', close: () => fireEvent.click(screen.getByText('Cancelar')) },
+  ])('$layer opens from its button, stays open on a second press, and closes through its own action', ({ label, layer, close }) => {
     const { root } = chat();
-    const shown = () => root.querySelector(`[data-layer="${layer}"]`);
     fireEvent.click(screen.getByLabelText(label));
     fireEvent.click(screen.getByLabelText(label));
-    expect(shown()).not.toBeNull();
-    expect(root.querySelectorAll('[data-layer]')).toHaveLength(1);
-    fireEvent.click(screen.getByText(`close ${layer}`));
-    expect(shown()).toBeNull();
+    expect(root.querySelectorAll(layer)).toHaveLength(1);
+    expect(root.querySelectorAll('.searchbar, .sheet-overlay')).toHaveLength(1);
+    close(root);
+    expect(root.querySelector(layer)).toBeNull();
   });
 
-  test('the settings sheet gets the title as default name and the palettes of the active theme', () => {
+  test('the settings sheet gets the title as default name, the themes, the palettes of the active theme and the participants', () => {
     const dusk = carriedTheme('dusk', [palette('day', 'light')]);
-    const { root } = chat({ skin: 'zelvantochat', paletteId: 'noche', carriedThemes: [dusk], settings: { subtitle: 's' }, locale: 'en' });
+    const { root, props } = chat({ skin: 'zelvantochat', paletteId: 'noche', carriedThemes: [dusk], settings: { subtitle: 's' }, locale: 'en' });
     fireEvent.click(screen.getByLabelText('Customize'));
-    const given = JSON.parse(root.querySelector('[data-layer="settings"]')!.getAttribute('data-props')!);
-    expect(given).toMatchObject({
-      settings: { subtitle: 's' },
-      defaultName: 'Luis',
-      defaultSubtitle: '',
-      locale: 'en',
-      skin: 'zelvantochat',
-      activePaletteId: 'noche',
-      participants: ['Ana', 'Luis'],
-      activeMeSender: 'Ana',
-    });
-    expect(given.themeOptions.map((option: { id: string }) => option.id)).toEqual(['classic', 'zelvantochat', 'dusk']);
-    expect(given.paletteOptions).toEqual(builtinThemes[1]!.palettes);
+    const texts = (selector: string) => Array.from(root.querySelectorAll(selector)).map((element) => element.textContent);
+    expect(Array.from(root.querySelectorAll<HTMLInputElement>('.sheet input')).map((input) => input.value)).toEqual(['Luis', 's']);
+    expect(texts('.skin-option .skin-label')).toEqual(['Clásico', 'ZelvantoChat', 'Tema dusk', 'Ana', 'Luis']);
+    expect(texts('.skin-option.active .skin-label')).toEqual(['ZelvantoChat', 'Ana']);
+    const dots = Array.from(root.querySelectorAll('.palette-dot'));
+    expect(dots).toHaveLength(builtinThemes[1]!.palettes.length);
+    expect(root.querySelector('.palette-dot.active')!.getAttribute('aria-label')).toBe('Noche');
+    fireEvent.click(screen.getByText('Tema dusk'));
+    expect(props.onSettings).toHaveBeenCalledExactlyOnceWith({ skin: 'dusk' });
   });
 
   test('a photo opens the lightbox with its address; Escape closes it', () => {
@@ -350,5 +332,184 @@ describe('the "↓" button', () => {
     scrollTo(body, { height: 5000, top: 0, client: 500 });
     fireEvent.click(root.querySelector('.fab-down')!);
     expect(scroll).toHaveBeenCalledExactlyOnceWith({ top: 5000, behavior: 'smooth' });
+  });
+});
+
+describe('search', () => {
+  let scrolled: { id: string; options: unknown }[];
+  beforeEach(() => {
+    vi.useFakeTimers();
+    scrolled = [];
+    Element.prototype.scrollIntoView = function (this: Element, options?: unknown) {
+      scrolled.push({ id: this.id, options });
+    };
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    delete (Element.prototype as Partial<Element>).scrollIntoView;
+  });
+
+  const hola = [
+    message('2024-03-05T09:00:00', { id: 1, text: 'Hola' }),
+    message('2024-03-05T09:01:00', { id: 2, text: 'adiós' }),
+    message('2024-03-05T09:02:00', { id: 3, text: '¡HÓLA!' }),
+    message('2024-03-06T09:00:00', { id: 's1', kind: 'system', text: 'Luis cambió el asunto a «hola»' }),
+    message('2024-03-06T09:01:00', { id: 4, text: 'hola otra vez' }),
+    message('2024-03-06T09:02:00', { id: 5, text: undefined }),
+    message('2024-03-07T09:00:00', { id: 6, text: 'ohla' }),
+    message('2024-03-07T09:01:00', { id: 7, text: 'y hola' }),
+  ];
+
+  function openSearch(messages: unknown[] = hola) {
+    const view = chat({ messages });
+    fireEvent.click(screen.getByLabelText('Buscar'));
+    const input = view.root.querySelector<HTMLInputElement>('.searchbar input')!;
+    const count = () => view.root.querySelector('.search-count')!.textContent;
+    const navDisabled = () => Array.from(view.root.querySelectorAll<HTMLButtonElement>('.search-nav')).map((button) => button.disabled);
+    const type = (value: string) => fireEvent.change(input, { target: { value } });
+    const key = (name: string, shiftKey = false) => fireEvent.keyDown(input, { key: name, shiftKey });
+    const ids = () => scrolled.map(({ id }) => id);
+    return { ...view, input, count, navDisabled, type, key, ids };
+  }
+
+  test('the bar under the header, focused, with its labels and glyphs', () => {
+    const { root, input } = openSearch();
+    expect(document.activeElement).toBe(input);
+    expect(input.placeholder).toBe('Buscar en la conversación…');
+    expect(Array.from(root.querySelectorAll('.searchbar > button')).map((b) => `${b.className} ${b.getAttribute('aria-label')} ${b.textContent}`)).toEqual([
+      'search-nav Anterior ▲',
+      'search-nav Siguiente ▼',
+      'search-close Cerrar búsqueda ✕',
+    ]);
+  });
+
+  test('typing jumps to the earliest hit; Enter and Shift+Enter step round both ends; a system line is a hit', () => {
+    const { type, key, count, ids, navDisabled, root } = openSearch();
+    type('hola');
+    expect(count()).toBe('1/5');
+    expect(navDisabled()).toEqual([false, false]);
+    key('Enter', true);
+    expect(count()).toBe('5/5');
+    key('Enter');
+    expect(count()).toBe('1/5');
+    for (let i = 0; i < 3; i++) key('Enter');
+    expect(count()).toBe('4/5');
+    fireEvent.click(screen.getByLabelText('Anterior'));
+    fireEvent.click(screen.getByLabelText('Siguiente'));
+    expect(ids()).toEqual(['m1', 'm7', 'm1', 'm3', 'ms1', 'm4', 'ms1', 'm4']);
+    expect(scrolled.every(({ options }) => JSON.stringify(options) === '{"block":"center","behavior":"smooth"}')).toBe(true);
+    // No time has passed: every element reached still carries its flash.
+    expect(Array.from(root.querySelectorAll('.flash')).map((element) => element.className)).toEqual([
+      'row out flash',
+      'row out flash',
+      'system flash',
+      'row out flash',
+      'row out flash',
+    ]);
+
+    // Another input with the same hits starts again at the first one.
+    type('hola ');
+    expect(count()).toBe('1/5');
+    expect(ids().at(-1)).toBe('m1');
+  });
+
+  test.each([
+    { query: 'h', counter: '', why: 'one letter' },
+    { query: 'h ', counter: '', why: 'one letter and a blank' },
+    { query: 'e\u0301', counter: '0/0', why: 'a letter with a combining accent' },
+    { query: '^^', counter: '0/0', why: 'two circumflex accents' },
+    { query: 'zzz', counter: '0/0', why: 'a text that is nowhere' },
+  ])('$why: no hits, counter "$counter", no jump, the steps disabled', ({ query, counter }) => {
+    const { type, key, count, ids, navDisabled } = openSearch();
+    type(query);
+    key('Enter');
+    key('Enter', true);
+    expect(count()).toBe(counter);
+    expect(navDisabled()).toEqual([true, true]);
+    expect(ids()).toEqual([]);
+  });
+
+  test('Escape closes and empties; reopened, the bar is empty and the next query starts at the first hit', () => {
+    const { type, key, root } = openSearch();
+    type('hola');
+    key('Enter');
+    key('Enter');
+    key('Escape');
+    expect(root.querySelector('.searchbar')).toBeNull();
+    fireEvent.click(screen.getByLabelText('Buscar'));
+    const input = root.querySelector<HTMLInputElement>('.searchbar input')!;
+    expect(input.value).toBe('');
+    expect(root.querySelector('.search-count')!.textContent).toBe('');
+    fireEvent.change(input, { target: { value: 'ola' } });
+    expect(root.querySelector('.search-count')!.textContent).toBe('1/5');
+    expect(scrolled.at(-1)!.id).toBe('m1');
+  });
+
+  test('a flash runs its 1.3 s even when the bar closes meanwhile', () => {
+    const { type, root } = openSearch();
+    type('asunto');
+    const line = root.querySelector('#ms1')!;
+    expect(line.classList.contains('flash')).toBe(true);
+    fireEvent.click(screen.getByLabelText('Cerrar búsqueda'));
+    vi.advanceTimersByTime(1299);
+    expect(line.classList.contains('flash')).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(line.classList.contains('flash')).toBe(false);
+  });
+
+  test('messages that change are searched as they are now', () => {
+    const first = [message('2024-03-05T09:00:00', { id: 1, text: 'tortuga' })];
+    const view = chat({ messages: first });
+    fireEvent.click(screen.getByLabelText('Buscar'));
+    const input = () => view.root.querySelector<HTMLInputElement>('.searchbar input')!;
+    fireEvent.change(input(), { target: { value: 'tortuga' } });
+    view.rerender(<ChatScreen {...view.props} messages={[message('2024-03-05T09:00:00', { id: 9, text: 'otra tortuga' }), ...first]} />);
+    fireEvent.change(input(), { target: { value: 'tortuga ' } });
+    expect(view.root.querySelector('.search-count')!.textContent).toBe('1/2');
+    expect(scrolled.at(-1)!.id).toBe('m9');
+  });
+});
+
+describe('date navigator', () => {
+  let scrolled: Element[];
+  beforeEach(() => {
+    scrolled = [];
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled.push(this);
+    };
+  });
+  afterEach(() => {
+    delete (Element.prototype as Partial<Element>).scrollIntoView;
+  });
+
+  test('the months of each year in order; a month jumps to the separator of its first day without flash, and closes', () => {
+    const { root } = chat({
+      locale: 'en',
+      messages: [
+        message('2024-11-03T10:00:00'),
+        message('2023-12-30T10:00:00'),
+        message('2024-02-10T10:00:00', { kind: 'system', text: undefined }),
+        message('2024-02-01T10:00:00'),
+        message('2024-01-15T10:00:00'),
+      ],
+    });
+    fireEvent.click(screen.getByLabelText('Jump to date'));
+    const sheet = root.querySelector('.sheet.datenav')!;
+    expect(sheet.querySelector('h2')!.textContent).toBe('Jump to a date');
+    const years = Array.from(sheet.querySelectorAll('.datenav-scroll > .datenav-year')).map(
+      (year) => `${year.querySelector('.datenav-ylabel')!.textContent}: ${Array.from(year.querySelectorAll('.datenav-months > button.datenav-month')).map((b) => b.textContent).join(' ')}`,
+    );
+    expect(years).toEqual(['2023: Dec', '2024: Jan Feb Nov']);
+
+    fireEvent.click(sheet);
+    fireEvent.click(sheet.querySelector('.datenav-ylabel')!);
+    expect(root.querySelector('.datenav')).not.toBeNull();
+    expect(scrolled).toEqual([]);
+
+    fireEvent.click(screen.getByText('Feb'));
+    // The day of the first February message in list order, and the first separator with that id.
+    expect(scrolled).toEqual([root.querySelector('.date-sep#day-2024-02-10')]);
+    expect(scrolled[0]!.className).toBe('date-sep');
+    expect(root.querySelector('.sheet-overlay')).toBeNull();
   });
 });

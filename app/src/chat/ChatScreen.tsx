@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, type UIEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type UIEvent } from 'react';
 import type { ChatConfig, Locale, Theme, ViewerSettings } from '../types';
 import { lookupText } from '../i18n/texts';
 import type { ViewerSettingsUpdate } from '../preferences/viewerSettings';
@@ -6,7 +6,12 @@ import { findTheme, listThemeOptions } from '../theme/themes';
 import { ThemeScene } from '../theme/ThemeScene';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { Lightbox } from '../media/Lightbox';
-import { DateLayer, SearchLayer, SettingsLayer } from './layers';
+import { buildDateIndex } from '../search/dateIndex';
+import { DateNavigator } from '../search/DateNavigator';
+import { scrollToElement } from '../search/scroll';
+import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } from '../search/search';
+import { SearchBar } from '../search/SearchBar';
+import { SettingsSheet } from '../settings/SettingsSheet';
 import { MessageList } from './MessageList';
 import { readMessages, textList } from './messages';
 import { avatarOf } from './people';
@@ -55,9 +60,25 @@ export function ChatScreen({
   const [dateOpen, setDateOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [showDown, setShowDown] = useState(false);
+  const [query, setQuery] = useState('');
+  const [hits, setHits] = useState<readonly string[]>([]);
+  const [currentHit, setCurrentHit] = useState(0);
   const body = useRef<HTMLElement>(null);
 
   const rows = useMemo(() => readMessages(messages), [messages]);
+  const dateIndex = useMemo(() => buildDateIndex(rows), [rows]);
+  // The texts' search forms, made at the first query and again only when the messages change.
+  const corpus = useRef<{ rows: readonly unknown[]; corpus: SearchCorpus } | null>(null);
+  const searchCorpus = () => {
+    if (corpus.current?.rows !== rows) corpus.current = { rows, corpus: buildSearchCorpus(rows) };
+    return corpus.current.corpus;
+  };
+  // Made just after the bar opens, so that the first keystroke of a long chat only compares.
+  useEffect(() => {
+    if (!searchOpen) return;
+    const timer = window.setTimeout(searchCorpus, 0);
+    return () => window.clearTimeout(timer);
+  }, [searchOpen, rows]);
   const people = useMemo(() => textList(participants), [participants]);
   const me = typeof meSender === 'string' ? meSender : '';
   const title = typeof baseConfig?.title === 'string' ? baseConfig.title : '';
@@ -72,8 +93,29 @@ export function ChatScreen({
 
   const openImage = useCallback((src: string) => setLightboxSrc(src), []);
   const closeImage = useCallback(() => setLightboxSrc(null), []);
-  const closeSearch = useCallback(() => setSearchOpen(false), []);
   const closeDate = useCallback(() => setDateOpen(false), []);
+  const jumpToDay = useCallback((firstDay: string) => scrollToElement(`day-${firstDay}`), []);
+
+  // Every input starts again at the earliest hit, also when the hits stay the same.
+  const onQuery = (value: string) => {
+    const found = isSearchable(value) ? hitsIn(searchCorpus(), value) : [];
+    setQuery(value);
+    setHits(found);
+    setCurrentHit(0);
+    if (found.length > 0) scrollToElement(`m${found[0]}`, true);
+  };
+  const stepSearch = (step: number) => {
+    if (hits.length === 0) return;
+    const next = stepHit(currentHit, step, hits.length);
+    setCurrentHit(next);
+    scrollToElement(`m${hits[next]}`, true);
+  };
+  // The current hit stays; the next query resets it.
+  const closeSearch = () => {
+    setSearchOpen(false);
+    setQuery('');
+    setHits([]);
+  };
   const closeSettings = useCallback(() => setSettingsOpen(false), []);
 
   // Checked on scroll events only: growing content (photos that load) does not show the button by itself.
@@ -116,7 +158,18 @@ export function ChatScreen({
           </button>
         </div>
       </header>
-      {searchOpen && <SearchLayer messages={rows} locale={locale} onClose={closeSearch} />}
+      {searchOpen && (
+        <SearchBar
+          query={query}
+          count={hits.length}
+          position={hits.length > 0 ? currentHit + 1 : 0}
+          locale={locale}
+          onQuery={onQuery}
+          onPrev={() => stepSearch(-1)}
+          onNext={() => stepSearch(1)}
+          onClose={closeSearch}
+        />
+      )}
       <main className="chat-body" ref={body} onScroll={onScroll}>
         <MessageList messages={rows} media={media} meSender={me} locale={locale} onOpenImage={openImage} />
       </main>
@@ -126,9 +179,9 @@ export function ChatScreen({
         </button>
       )}
       {lightboxSrc !== null && <Lightbox src={lightboxSrc} locale={locale} onClose={closeImage} />}
-      {dateOpen && <DateLayer messages={rows} locale={locale} onClose={closeDate} />}
+      {dateOpen && <DateNavigator index={dateIndex} locale={locale} onJump={jumpToDay} onClose={closeDate} />}
       {settingsOpen && (
-        <SettingsLayer
+        <SettingsSheet
           settings={settings}
           defaultName={title}
           defaultSubtitle=""

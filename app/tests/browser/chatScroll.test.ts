@@ -1,57 +1,22 @@
 // The "↓" button against a real layout: it follows the distance left below the view, to the pixel.
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
-import { build, type Rolldown } from 'vite';
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { launchChromium, type Chromium } from './chromium';
+import { fixedRowsCss, servePage, type PageServer } from './pageServer';
 
-// Rows of fixed height keep every scroll position whole; the real stylesheet is not needed here.
-const hostPage =
-  '<!doctype html><html><head><meta charset="utf-8"><link rel="icon" href="data:,"><style>' +
-  'html,body{margin:0;height:100%}.chat{display:flex;flex-direction:column;height:100vh}' +
-  '.chat-header{height:56px;flex:none}.chat-body{flex:1;overflow-y:auto}' +
-  '.date-sep,.row,.system{height:30px;margin:0;overflow:hidden}' +
-  '.fab-down{position:fixed;right:16px;bottom:16px}' +
-  '</style></head><body><div id="app"></div><script src="/page.js"></script></body></html>';
-
-let server: Server;
+let server: PageServer;
 let origin = '';
 let browser: Chromium;
 
 beforeAll(async () => {
-  const output = (await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: {
-      write: false,
-      minify: false,
-      rollupOptions: { input: fileURLToPath(new URL('./pages/longChat.tsx', import.meta.url)), output: { format: 'iife' } },
-    },
-  })) as Rolldown.RolldownOutput;
-  const script = output.output.find((item) => item.type === 'chunk')!.code;
-
-  server = createServer((request, response) => {
-    if (request.url === '/') {
-      response.setHeader('Content-Type', 'text/html; charset=utf-8');
-      response.end(hostPage);
-    } else if (request.url === '/page.js') {
-      response.setHeader('Content-Type', 'text/javascript; charset=utf-8');
-      response.end(script);
-    } else {
-      response.statusCode = 404;
-      response.end();
-    }
-  });
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  server = await servePage('longChat.tsx', fixedRowsCss);
+  origin = server.origin;
   browser = await launchChromium();
 });
 
 afterAll(async () => {
   await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
+  await server?.close();
 });
 
 /** Scrolls the message area so that `below` pixels remain under the view, and waits for its scroll event. */

@@ -1,7 +1,9 @@
 // The chat screen in the real program under Xvfb: an archive with a photo, a
-// sticker, a voice note, a video, a contact card and a PDF, imported through
-// the open dialog; every medium is served over the zelvanto scheme and shown,
-// the voice note plays and the photo opens in the lightbox.
+// sticker, a voice note, a video, a contact card, a PDF and a theme of its
+// own, imported through the open dialog. Every medium is served and shown,
+// the voice note plays, the photo opens in the lightbox; search steps through
+// hits, the date navigator jumps to a month, and the choices of the settings
+// sheet survive a restart.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> ZELVANTO_ARTIFACTS=<folder> node --test chat.window.test.mjs
 import assert from 'node:assert/strict';
@@ -10,7 +12,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { importThroughDialog, launch, packArchive } from './support/program.mjs';
+import { back, importThroughDialog, launch, packArchive } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
 const packTool = process.env.ZELVANTO_PACK_TOOL;
@@ -26,8 +28,17 @@ const message = (id, ts, sender, text, attachment) => ({
   ...(attachment && { attachment }),
 });
 
+// Earlier months: three "Castro" hits for the search and months to jump to.
+const earlier = [
+  message(101, '2023-11-04T19:00:00', 'Luis', '¿Vamos a Castro en verano?'),
+  message(102, '2023-11-04T19:05:00', 'Ana', 'Sí, a Castro y a Ancud'),
+  message(103, '2023-12-24T23:59:00', 'Ana', '¡Feliz Navidad!'),
+  message(104, '2024-01-15T08:30:00', 'Luis', 'Compré los pasajes a Castro'),
+];
+
 const chat = {
   messages: [
+    ...earlier,
     { id: 1, ts: '2024-03-09T09:58:00', sender: null, kind: 'system', text: 'Los mensajes están cifrados de extremo a extremo.' },
     message(2, '2024-03-09T10:02:00', 'Ana', '¡Llegamos a Castro! Mira https://example.org/chiloe'),
     message(3, '2024-03-09T10:03:00', 'Luis', 'Qué vista', { fileName: 'foto.jpg', kind: 'image' }),
@@ -53,10 +64,11 @@ before(async () => {
     folder: path.join(home, 'elsewhere', 'chiloe'),
     manifest: { title: 'Viaje a Chiloé', meSender: 'Ana', participants: ['Ana', 'Luis'] },
     chat,
+    themes: ['faro'],
   });
   app = await launch(program, home);
   await importThroughDialog(app, file);
-  await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 10");
+  await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 14");
 });
 
 after(async () => {
@@ -126,4 +138,82 @@ test('a photo opens in the lightbox; a click on the photo keeps it, Escape close
   assert.equal(await app.execute("return document.querySelectorAll('.lightbox').length"), 1);
   await app.execute("window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))");
   await app.waitFor("return document.querySelector('.lightbox') === null");
+});
+
+const headerButton = (n) => `.chat-header .header-actions .hbtn:nth-child(${n})`;
+const counter = () => app.execute("return document.querySelector('.search-count').textContent");
+const flashed = () => app.execute("return [...document.querySelectorAll('.chat-body .flash')].map((e) => e.id)");
+
+test('search counts the hits, steps through them and flashes each one', async () => {
+  await app.click(headerButton(1));
+  await app.type('.searchbar input', 'castro');
+  await app.waitFor("return document.querySelector('.search-count').textContent === '1/4'");
+  await app.waitFor("return document.querySelector('.chat-body .flash')?.id === 'm101'");
+  await app.settle();
+  await app.screenshot(path.join(artifacts, 'search.png'));
+  await app.click('.searchbar .search-nav:nth-of-type(2)');
+  await app.waitFor("return document.querySelector('.search-count').textContent === '2/4'");
+  assert.ok((await flashed()).includes('m102'));
+  // Backwards from the first hit wraps to the last.
+  await app.click('.searchbar .search-nav:nth-of-type(1)');
+  await app.click('.searchbar .search-nav:nth-of-type(1)');
+  assert.equal(await counter(), '4/4');
+  await app.click('.searchbar .search-close');
+  assert.equal(await app.execute("return document.querySelector('.searchbar')"), null);
+});
+
+test('the date navigator lists the months and jumps to one', async () => {
+  await app.click(headerButton(2));
+  await app.waitFor("return document.querySelectorAll('.datenav-month').length > 0");
+  const months = await app.execute(`return [...document.querySelectorAll('.datenav-year')].map((y) =>
+    [y.querySelector('.datenav-ylabel').textContent, [...y.querySelectorAll('.datenav-month')].map((m) => m.textContent)])`);
+  assert.equal(months.length, 2);
+  assert.deepEqual(months.map(([year, list]) => [year, list.length]), [['2023', 2], ['2024', 2]]);
+  await app.settle();
+  await app.screenshot(path.join(artifacts, 'date-navigator.png'));
+  await app.click('.datenav-year:nth-child(1) .datenav-month:nth-child(2)');
+  await app.waitFor("return document.querySelector('.sheet-overlay') === null");
+  // The December separator ends up in the middle of the message area.
+  await app.waitFor(`const sep = document.getElementById('day-2023-12-24').getBoundingClientRect();
+    const body = document.querySelector('.chat-body').getBoundingClientRect();
+    return Math.abs((sep.top + sep.bottom) / 2 - (body.top + body.bottom) / 2) < 40 || sep.top < body.top + 60;`);
+});
+
+test('theme, palette and participant are stored at once, the name by Save, and all survive a restart', async () => {
+  await app.click(headerButton(3));
+  await app.waitFor("return document.querySelector('.sheet .skin-option') !== null");
+  const chooseSkin = (label) => app.execute(`[...document.querySelectorAll('.sheet .skin-options')[0].querySelectorAll('.skin-option')]
+    .find((b) => b.querySelector('.skin-label').textContent === arguments[0]).click()`, [label]);
+  await chooseSkin('Faro');
+  await app.waitFor("return document.documentElement.getAttribute('data-skin') === 'faro'");
+  await app.waitFor("return document.querySelectorAll('.sheet .palette-dot').length === 3");
+  await app.click('.sheet .palette-dot[title="Atardecer"]');
+  await app.waitFor("return document.documentElement.style.getPropertyValue('--wa-bg') === '#f6dfcf'");
+  // Participants: the second skin-options group.
+  await app.execute(`[...document.querySelectorAll('.sheet .skin-options')[1].querySelectorAll('.skin-option')]
+    .find((b) => b.textContent.includes('Luis')).click()`);
+  await app.execute(`const input = document.querySelector('.sheet .field input');
+    input.select();`);
+  await app.type('.sheet .field input', ' Chiloé 2024');
+  await app.settle();
+  await app.screenshot(path.join(artifacts, 'settings-sheet.png'));
+  await app.click('.sheet .btn-primary');
+  await app.waitFor("return document.querySelector('.sheet') === null");
+  assert.equal(await app.execute("return document.querySelector('.chat-header .name').textContent"), 'Chiloé 2024');
+  assert.equal(await app.execute("return document.querySelector('.chat').classList.contains('has-theme-scene')"), true);
+  await app.execute("document.querySelector('.chat-body').scrollTop = 0");
+  await app.settle();
+  await app.screenshot(path.join(artifacts, 'chat-carried-theme.png'));
+
+  const home = app.home;
+  await app.stop({ keepHome: true });
+  app = await launch(program, home);
+  await app.click('.zv-body li button:first-child');
+  await app.waitFor("return document.querySelector('.chat-body .messages') !== null");
+  assert.equal(await app.execute("return document.documentElement.getAttribute('data-skin')"), 'faro');
+  assert.equal(await app.execute("return document.documentElement.style.getPropertyValue('--wa-bg')"), '#f6dfcf');
+  assert.equal(await app.execute("return document.querySelector('.chat-header .name').textContent"), 'Chiloé 2024');
+  // Luis is the user now: his messages are the outgoing ones.
+  assert.equal(await app.execute("return document.getElementById('m101').classList.contains('out')"), true);
+  await back(app);
 });

@@ -1,6 +1,6 @@
 // Steps shared by the tests that drive the whole program in its real window.
 import { execFile } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { cp, mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
@@ -29,11 +29,18 @@ export async function back(app) {
   await app.waitFor("return document.querySelector('.zelvanto-home') !== null");
 }
 
-// Writes manifest.json, chat.json and the media made by make-media.sh into a
-// folder and seals it with the pack tool; answers the archive's path.
-export async function packArchive({ packTool, mediaScript, folder, manifest, chat }) {
+// The themes an archive of the tests may carry, by directory name.
+export const themeFixtures = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'fixtures', 'themes');
+
+// Writes manifest.json, chat.json, the media made by make-media.sh and the
+// named theme fixtures into a folder and seals it with the pack tool; answers
+// the archive's path.
+export async function packArchive({ packTool, mediaScript, folder, manifest, chat, themes = [] }) {
   await mkdir(path.join(folder, 'media'), { recursive: true });
   await run('bash', [mediaScript, path.join(folder, 'media')]);
+  for (const theme of themes) {
+    await cp(path.join(themeFixtures, theme), path.join(folder, 'themes', theme), { recursive: true });
+  }
   await writeFile(path.join(folder, 'manifest.json'), JSON.stringify(manifest));
   await writeFile(path.join(folder, 'chat.json'), JSON.stringify(chat));
   const file = `${folder}.zelvanto`;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -20,18 +21,33 @@ GBytes* take_body(HttpResponse& response) {
       body->data(), body->size(), +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
 }
 
-// Whether the request's Range lies wholly past the end of a body of `size`
-// bytes. libsoup answers every other Range itself (206 with the parts, or the
-// whole body for a Range it cannot read).
-bool range_past_end(SoupServerMessage* message, std::size_t size) {
+// The part of a body of `size` bytes that the request's Range asks for.
+// libsoup parses the header but leaves the ranges unclamped. A Range it
+// cannot parse asks for the whole body; so do several ranges inside the
+// body, which libsoup then answers itself as multipart/byteranges. One range
+// is cut here, as a view of the body: libsoup's own cut copies the whole body
+// first, on every seek of a player.
+struct Part {
+  enum { whole, slice, past_end } kind = whole;
+  goffset start = 0;
+  goffset end = 0;  // inclusive
+};
+
+Part asked_part(SoupServerMessage* message, goffset size) {
   SoupMessageHeaders* request = soup_server_message_get_request_headers(message);
   SoupRange* ranges = nullptr;
   int count = 0;
-  if (!soup_message_headers_get_ranges(request, static_cast<goffset>(size), &ranges, &count)) return false;
-  bool past = true;
-  for (int i = 0; i < count; ++i) past = past && ranges[i].start >= static_cast<goffset>(size);
+  if (!soup_message_headers_get_ranges(request, size, &ranges, &count)) return {};
+  std::vector<Part> inside;
+  for (int i = 0; i < count; ++i) {
+    const goffset start = std::max<goffset>(ranges[i].start, 0);  // a suffix longer than the body
+    if (start >= size) continue;
+    const goffset end = ranges[i].end < 0 || ranges[i].end >= size ? size - 1 : ranges[i].end;
+    inside.push_back({Part::slice, start, end});
+  }
   soup_message_headers_free_ranges(request, ranges);
-  return past;
+  if (inside.empty()) return {Part::past_end};
+  return inside.size() == 1 ? inside.front() : Part{};
 }
 
 std::expected<std::string, std::string> new_token() {
@@ -95,19 +111,27 @@ void MediaRelay::serve(SoupServerMessage* message) const {
   }
 
   HttpResponse response = answer_(path.substr(prefix_.size()));
-  if (response.status == SOUP_STATUS_OK && range_past_end(message, response.body.size())) {
+  const auto size = static_cast<goffset>(response.body.size());
+  const Part part = response.status == SOUP_STATUS_OK ? asked_part(message, size) : Part{};
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  if (part.kind == Part::past_end) {
     soup_server_message_set_status(message, SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE, nullptr);
-    const std::string range = "bytes */" + std::to_string(response.body.size());
-    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Content-Range", range.c_str());
+    soup_message_headers_replace(headers, "Content-Range", ("bytes */" + std::to_string(size)).c_str());
     return;
   }
+
   soup_server_message_set_status(message, static_cast<guint>(response.status), nullptr);
-  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
-  // libsoup turns a whole 200 body into the parts a Range header asks for.
   if (response.status == SOUP_STATUS_OK) soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
   if (response.body.empty()) return;
   GBytes* body = take_body(response);
+  if (part.kind == Part::slice) {
+    GBytes* whole = body;
+    body = g_bytes_new_from_bytes(whole, static_cast<gsize>(part.start), static_cast<gsize>(part.end - part.start + 1));
+    g_bytes_unref(whole);
+    soup_server_message_set_status(message, SOUP_STATUS_PARTIAL_CONTENT, nullptr);
+    soup_message_headers_set_content_range(headers, part.start, part.end, size);
+  }
   soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
   g_bytes_unref(body);
 }

@@ -26,9 +26,11 @@ using RelayAnswer = std::function<HttpResponse(std::string_view rest)>;
 //
 // GET and HEAD of /<token>/<rest> get answer(rest): its status, its headers
 // and its body, with "Accept-Ranges: bytes" on a 200. A Range request of a 200
-// answer becomes 206 with Content-Range, or 416 when no range lies inside the
-// body. Any other method or path, a wrong or missing token: 404 with no body,
-// and `answer` is not asked. The token is 32 random bytes (64 hex digits), new
+// answer becomes 206 with Content-Range (one range: a view of the answer's
+// body; several: multipart/byteranges), or 416 with "Content-Range: bytes */N"
+// when no range starts inside the body; a Range that does not parse gets the
+// whole 200. Any other method or path, a wrong or missing token: 404 with no
+// body, and `answer` is not asked. The token is 32 random bytes (64 hex digits), new
 // for each relay, so other users of the machine cannot read through the port.
 // Nothing is logged. The destructor closes the port and every connection.
 class MediaRelay {

@@ -148,7 +148,15 @@ TEST(MediaRelay, AnswersGetHeadAndRangesOnlyBelowItsToken) {
        "bytes 100-199/1000", true},
       {"an open range to the end", "GET", note, "bytes=990-", 206, bytes.substr(990), "audio/ogg", "10",
        "bytes 990-999/1000", true},
+      {"a range ending past the end is cut there", "GET", note, "bytes=900-5000", 206, bytes.substr(900), "audio/ogg",
+       "100", "bytes 900-999/1000", true},
+      {"the last bytes", "GET", note, "bytes=-10", 206, bytes.substr(990), "audio/ogg", "10", "bytes 990-999/1000",
+       true},
+      {"a suffix longer than the entry", "GET", note, "bytes=-5000", 206, bytes, "audio/ogg", "1000",
+       "bytes 0-999/1000", true},
       {"a range past the end", "GET", note, "bytes=1000-1099", 416, "", "", "0", "bytes */1000", true},
+      {"a range that does not parse: the whole entry", "GET", note, "bytes=x-y", 200, bytes, "audio/ogg", "1000", "",
+       true},
       {"unknown archive: the handler's 404", "GET", "/<token>/ffffffffffffffff/voice%20note.ogg", nullptr, 404, "",
        "", "0", "", true},
       {"wrong token", "GET", "/<wrong>/" + std::string(voice_note), nullptr, 404, "", "", "0", "", false},
@@ -178,9 +186,7 @@ TEST(MediaRelay, AnswersGetHeadAndRangesOnlyBelowItsToken) {
     EXPECT_EQ(got.body, c.body);
     EXPECT_EQ(got.content_type, c.content_type);
     EXPECT_EQ(got.content_length, c.content_length);
-    if (!c.content_range.empty()) {
-      EXPECT_EQ(got.content_range, c.content_range);
-    }
+    EXPECT_EQ(got.content_range, c.content_range);
     if (c.status == 200) {
       EXPECT_EQ(got.accept_ranges, "bytes");
     }
@@ -191,6 +197,13 @@ TEST(MediaRelay, AnswersGetHeadAndRangesOnlyBelowItsToken) {
       EXPECT_TRUE(asked.empty());
     }
   }
+
+  // Several ranges: libsoup's own multipart answer, from the same whole body.
+  const Fetched several = fetch("GET", origin + "/" + token + "/" + std::string(voice_note), "bytes=0-9,20-29");
+  EXPECT_EQ(several.status, 206u);
+  EXPECT_TRUE(several.content_type.starts_with("multipart/byteranges")) << several.content_type;
+  EXPECT_NE(several.body.find(bytes.substr(0, 10)), std::string::npos);
+  EXPECT_NE(several.body.find(bytes.substr(20, 10)), std::string::npos);
 }
 
 TEST(MediaRelay, EachRelayHasItsOwnTokenAndItsPortClosesWithIt) {

@@ -86,6 +86,14 @@ function loadedImages() {
 }
 
 test('the photo, the sticker, the video, the card and the PDF are served over the zelvanto scheme', async () => {
+  // The players load through the shell's loopback relay, everything else from the scheme itself.
+  const { relay, sources } = await app.execute(`return { relay: window.__zelvanto.mediaRelay,
+    sources: [...document.querySelectorAll('.chat-body img, .chat-body video, .chat-body audio, .chat-body a.file-chip')]
+      .map((element) => element.getAttribute('src') ?? element.getAttribute('href')) }`);
+  assert.match(relay, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{64}\/$/);
+  const scheme = 'zelvanto://localhost/';
+  assert.deepEqual(sources.map((source) => (source.startsWith(relay) ? 'relay' : source.startsWith(scheme) ? 'scheme' : source)),
+    ['scheme', 'scheme', 'relay', 'relay', 'scheme', 'scheme']);
   assert.deepEqual(await loadedImages(), [
     ['photo', 800],
     ['sticker-img', 260],

@@ -2,9 +2,14 @@
 // any script of the page runs:
 //   window.__zelvanto.invoke(command, args) -> Promise of the answer's JSON value,
 //   rejected with the error text as a plain string.
+//   window.__zelvanto.mediaRelay -> "http://127.0.0.1:<port>/<token>/", the
+//   address the web view's media player loads archive media from; absent
+//   when the shell runs no media relay.
 // Calls travel as DOM events to the relay in the shell's own script world,
 // which alone can reach the native side; the answers come back the same way.
-(() => {
+// The file is one function expression: the shell appends the call with the
+// page's settings, e.g. `({"mediaRelay":"http://127.0.0.1:4711/…/"});`.
+((settings) => {
   'use strict';
   const stringify = JSON.stringify;
   const parse = JSON.parse;
@@ -41,10 +46,13 @@
     });
   }
 
+  const bridge = { invoke };
+  if (typeof settings?.mediaRelay === 'string') bridge.mediaRelay = settings.mediaRelay;
+
   Object.defineProperty(window, '__zelvanto', {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze(bridge),
     writable: false,
     enumerable: false,
     configurable: false,
   });
-})();
+})

@@ -14,7 +14,10 @@
 #include <string_view>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "bridge_scripts.hpp"
+#include "media_relay.hpp"
 #include "zelvanto/shell.hpp"
 
 namespace zelvanto::shell {
@@ -103,8 +106,10 @@ class GtkShell final : public Shell {
  protected:
   std::expected<void, std::string> run_impl() override {
     create_web_context();
+    start_media_relay();
     create_main_window();
     gtk_main();
+    relay_.reset();
     return {};
   }
 
@@ -183,17 +188,29 @@ class GtkShell final : public Shell {
   }
 
  private:
-  // The web view's media player loads only from the protocols named in this
-  // variable besides its own few; the web processes inherit it, so it is set
-  // before the first one starts. Audio and video come from our schemes.
-  void allow_media_from_schemes() {
-    std::string allowed;
-    if (const char* present = g_getenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS"); present && *present) allowed = present;
-    for (const std::string& scheme : scheme_names()) {
-      if (!allowed.empty()) allowed += ',';
-      allowed += scheme;
+  // The web view's media player cannot load our schemes (its GStreamer source
+  // takes http(s) and blob only), so the page's players load the media scheme,
+  // the first one registered after the app scheme, through a loopback relay
+  // that asks the very same scheme answer. Without it they get the scheme
+  // addresses and do not play; everything else works.
+  void start_media_relay() {
+    const std::vector<std::string> schemes = scheme_names();
+    if (schemes.size() < 2) return;
+    auto relay = MediaRelay::start([this, scheme = schemes[1]](std::string_view rest) {
+      return handle_scheme_request(scheme, scheme + "://localhost/" + std::string(rest));
+    });
+    if (!relay) {
+      g_warning("%s", relay.error().c_str());
+      return;
     }
-    g_setenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS", allowed.c_str(), TRUE);
+    relay_ = std::move(*relay);
+  }
+
+  // The page-side bridge with the page's settings (bridge.js is a function of them).
+  std::string page_script() const {
+    nlohmann::json settings = nlohmann::json::object();
+    if (relay_) settings["mediaRelay"] = relay_->base();
+    return std::string(bridge::page_script) + "(" + settings.dump() + ");\n";
   }
 
   void create_web_context() {
@@ -203,7 +220,6 @@ class GtkShell final : public Shell {
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
-    allow_media_from_schemes();
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
     js_context_ = jsc_context_new();
 
@@ -297,7 +313,7 @@ class GtkShell final : public Shell {
 
   void add_bridge(WebKitUserContentManager* content) {
     WebKitUserScript* page_side =
-        webkit_user_script_new(bridge::page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(page_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, page_side);
     webkit_user_script_unref(page_side);
@@ -477,6 +493,7 @@ class GtkShell final : public Shell {
   JSCContext* js_context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
+  std::unique_ptr<MediaRelay> relay_;
 };
 
 }  // namespace

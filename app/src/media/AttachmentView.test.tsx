@@ -65,6 +65,33 @@ describe('views by kind', () => {
     expect(root.textContent).toBe('👤 Ana Pérez.vcf');
   });
 
+  test('with a media relay only the audio and the video load through it', () => {
+    const relay = 'http://127.0.0.1:4711/00ff/';
+    window.__zelvanto = { invoke: async () => null, mediaRelay: relay };
+    const sources = (
+      [
+        ['foto.jpg', 'image'],
+        ['hola.webp', 'sticker'],
+        ['nota.opus', 'audio'],
+        ['clip.mp4', 'video'],
+        ['Ana Pérez.vcf', 'vcard'],
+        ['acta final.pdf', 'document'],
+      ] as const
+    ).map(([fileName, kind]) => {
+      const element = show({ fileName, kind }).root;
+      const loaded = element.querySelector('audio') ?? element;
+      return loaded.getAttribute('src') ?? loaded.getAttribute('href');
+    });
+    expect(sources).toEqual([
+      `${base}foto.jpg`,
+      `${base}hola.webp`,
+      `${relay}0123456789abcdef/nota.opus`,
+      `${relay}0123456789abcdef/clip.mp4`,
+      `${base}Ana%20P%C3%A9rez.vcf`,
+      `${base}acta%20final.pdf`,
+    ]);
+  });
+
   test.each(['document', 'unknown', '', 'Image'])('kind %j is a file that opens in a new browsing context', (kind) => {
     const { root } = show({ fileName: 'acta final.pdf', kind });
     expect(describeElement(root)).toEqual({

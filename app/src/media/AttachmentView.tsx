@@ -1,5 +1,6 @@
 import type { Attachment, Locale } from '../types';
 import { lookupText } from '../i18n/texts';
+import { playerUrl } from '../shell/scheme';
 import { AudioPlayer } from './AudioPlayer';
 import type { DesktopMedia } from './DesktopMedia';
 
@@ -30,7 +31,7 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
     case 'audio':
       return <AudioPlayer src={src} locale={locale} />;
     case 'video':
-      return <video className="video" src={src} controls preload="none" />;
+      return <video className="video" src={playerUrl(src)} controls preload="none" />;
     case 'vcard':
       return (
         <a className="file-chip" href={src} download={att.fileName}>

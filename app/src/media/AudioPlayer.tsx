@@ -1,6 +1,7 @@
 import { useRef, useState } from 'react';
 import type { Locale } from '../types';
 import { lookupText } from '../i18n/texts';
+import { playerUrl } from '../shell/scheme';
 import { formatDuration } from './formatDuration';
 
 /** A voice note with its own button, progress bar and time; the web view's controls stay hidden. */
@@ -28,7 +29,7 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
     <div className="audio">
       <audio
         ref={audio}
-        src={src}
+        src={playerUrl(src)}
         preload="metadata"
         onPlay={() => setPlaying(true)}
         onPause={() => setPlaying(false)}

@@ -2,6 +2,8 @@
 export interface Bridge {
   /** Resolves with the answer's JSON value; rejects with the error text as a plain string. */
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** Base address (`http://127.0.0.1:<port>/<token>/`) of the shell's media relay; absent where there is none. */
+  readonly mediaRelay?: string;
 }
 
 declare global {

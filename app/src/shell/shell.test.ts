@@ -4,7 +4,7 @@ import { invoke } from './core';
 import { open } from './dialog';
 import { copyFile, exists, mkdir, readTextFile, remove, writeTextFile } from './fs';
 import { join, resolveDirectory } from './path';
-import { schemeBase } from './scheme';
+import { playerUrl, schemeBase } from './scheme';
 
 describe('shell modules', () => {
   test.each([
@@ -99,5 +99,19 @@ describe('shell modules', () => {
   ])('scheme base on $system', ({ userAgent, base }) => {
     vi.spyOn(window.navigator, 'userAgent', 'get').mockReturnValue(userAgent);
     expect(schemeBase('zelvanto')).toBe(base);
+  });
+
+  const relay = 'http://127.0.0.1:4711/00ff/';
+  const linux = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15';
+  test.each([
+    { name: 'an archive address moves to the relay', relay, address: 'zelvanto://localhost/0123456789abcdef/nota%20de%20voz.ogg', url: `${relay}0123456789abcdef/nota%20de%20voz.ogg` },
+    { name: 'without a relay it stays', relay: undefined, address: 'zelvanto://localhost/0123456789abcdef/a.ogg', url: 'zelvanto://localhost/0123456789abcdef/a.ogg' },
+    { name: 'the app scheme stays', relay, address: 'zelvanto-app://localhost/a.ogg', url: 'zelvanto-app://localhost/a.ogg' },
+    { name: 'another host of the scheme stays', relay, address: 'zelvanto://localhost.example/x/a.ogg', url: 'zelvanto://localhost.example/x/a.ogg' },
+    { name: 'a blob stays', relay, address: 'blob:zelvanto-app://localhost/1234', url: 'blob:zelvanto-app://localhost/1234' },
+  ])('player address: $name', ({ relay, address, url }) => {
+    vi.spyOn(window.navigator, 'userAgent', 'get').mockReturnValue(linux);
+    window.__zelvanto = { invoke: async () => null, ...(relay && { mediaRelay: relay }) };
+    expect(playerUrl(address)).toBe(url);
   });
 });

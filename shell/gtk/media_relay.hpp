@@ -1,0 +1,59 @@
+// The media relay of the GTK backend: a small HTTP/1.1 server on the loopback
+// address for the web view's media player, whose GStreamer source loads only
+// http(s) and blob addresses, never our custom schemes. Each request is
+// answered from the same scheme answer the web view gets for that path.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "zelvanto/http.hpp"
+
+namespace zelvanto::shell {
+
+// The whole answer for the request path "/<token>/<rest>": `rest` exactly as
+// it came, still percent-encoded, without query or fragment.
+using RelayAnswer = std::function<HttpResponse(std::string_view rest)>;
+
+// Listens on 127.0.0.1 at a port the system picks, on the thread-default main
+// context of the thread that starts it; `answer` is called on that context's
+// thread, one request at a time.
+//
+// GET and HEAD of /<token>/<rest> get answer(rest): its status, its headers
+// and its body, with "Accept-Ranges: bytes" on a 200. A Range request of a 200
+// answer becomes 206 with Content-Range (one range: a view of the answer's
+// body; several: multipart/byteranges), or 416 with "Content-Range: bytes */N"
+// when no range starts inside the body; a Range that does not parse gets the
+// whole 200. Any other method or path, a wrong or missing token: 404 with no
+// body, and `answer` is not asked. The token is 32 random bytes (64 hex digits), new
+// for each relay, so other users of the machine cannot read through the port.
+// Nothing is logged. The destructor closes the port and every connection.
+class MediaRelay {
+ public:
+  static std::expected<std::unique_ptr<MediaRelay>, std::string> start(RelayAnswer answer);
+
+  ~MediaRelay();
+  MediaRelay(const MediaRelay&) = delete;
+  MediaRelay& operator=(const MediaRelay&) = delete;
+
+  // "http://127.0.0.1:<port>/<token>/": a player address is this and the rest.
+  const std::string& base() const { return base_; }
+
+ private:
+  MediaRelay(RelayAnswer answer, std::string token);
+  static void on_request(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
+                         gpointer self);
+  void serve(SoupServerMessage* message) const;
+
+  RelayAnswer answer_;
+  std::string prefix_;  // "/<token>/"
+  std::string base_;
+  SoupServer* server_ = nullptr;
+};
+
+}  // namespace zelvanto::shell

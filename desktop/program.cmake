@@ -56,6 +56,11 @@ if(PROJECT_IS_TOP_LEVEL)
     grep -q '\*.zelvanto' "$prefix/share/mime/globs2"
   ]=] _ ${PROJECT_BINARY_DIR})
   set_tests_properties(program-install PROPERTIES RESOURCE_LOCK zelvanto-build-tree)
+  # A new user's whole road with the demo keepsake.
+  add_test(NAME program-full-road
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/full-road.window.test.mjs)
+  set_tests_properties(program-full-road PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_DEMO=${PROJECT_BINARY_DIR}/demo/demo.zelvanto;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/full-road")
   # The chat screen with every kind of medium, played and shown in the real web view.
   add_test(NAME program-chat-window
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)

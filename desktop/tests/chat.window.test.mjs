@@ -132,6 +132,8 @@ test('the voice note plays in the chat’s own player', async () => {
       setTimeout(check, 100);
     })();`);
   assert.deepEqual(played, { playing: true, glyph: '❚❚' });
+  // The note's length may arrive only once it plays; then the bar fills.
+  await app.waitFor("return parseFloat(document.querySelector('.audio-fill').style.width) > 0", { timeout: 8000 });
   await app.screenshot(path.join(artifacts, 'chat-voice-note.png'));
   await app.click('.audio .audio-btn');
 });

@@ -29,6 +29,10 @@ function mount(locale: 'es' | 'en' = 'es') {
       length = seconds;
       fireEvent.loadedMetadata(audio);
     },
+    lengthChanged(seconds: number) {
+      length = seconds;
+      fireEvent.durationChange(audio);
+    },
     play() {
       paused = false;
       fireEvent.play(audio);
@@ -104,4 +108,14 @@ test('a refused start is caught quietly and leaves the play state', async () => 
   await act(async () => {});
   expect(caught).toHaveBeenCalled();
   expect(player.state().glyph).toBe('▶');
+});
+
+test('a length that arrives after the metadata, as the web view reports it for Ogg notes, still fills the bar', () => {
+  const player = mount();
+  act(() => player.metadata(Number.NaN));
+  act(() => player.lengthChanged(4));
+  expect(player.state().time).toBe('0:04');
+  act(() => player.play());
+  act(() => player.at(1));
+  expect(player.state().fill).toBe('25%');
 });

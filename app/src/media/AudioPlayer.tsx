@@ -36,6 +36,8 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
         onEnded={() => setPlaying(false)}
         onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
         onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
+        // The web view's player may learn the length of a stream only after its metadata (Ogg voice notes).
+        onDurationChange={(event) => setDuration(event.currentTarget.duration)}
       />
       <button
         type="button"

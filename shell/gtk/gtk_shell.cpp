@@ -100,7 +100,6 @@ class GtkShell final : public Shell {
   ~GtkShell() override {
     stop_services();
     if (web_context_) g_object_unref(web_context_);
-    if (js_context_) g_object_unref(js_context_);
   }
 
  protected:
@@ -221,7 +220,6 @@ class GtkShell final : public Shell {
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
-    js_context_ = jsc_context_new();
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     for (const std::string& scheme : scheme_names()) {
@@ -332,9 +330,13 @@ class GtkShell final : public Shell {
                                     gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     auto pending = std::make_shared<ReplyRef>(reply);
-    auto send = [self, pending](const Answer& answer) {
+    // The answer is made in the context the message came from: a value of
+    // another JavaScript context handed to the reply corrupts the heap once
+    // answers grow large (an archive's chat of a few megabytes).
+    GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
+    auto send = [pending, js = std::make_shared<GObjectPtr<JSCContext>>(std::move(js))](const Answer& answer) {
       const std::string text = reply_text(answer);
-      GObjectPtr<JSCValue> value(jsc_value_new_string(self->js_context_, text.c_str()));
+      GObjectPtr<JSCValue> value(jsc_value_new_string(js->get(), text.c_str()));
       webkit_script_message_reply_return_value(pending->reply, value.get());
     };
     if (!jsc_value_is_object(message)) {
@@ -490,7 +492,6 @@ class GtkShell final : public Shell {
   }
 
   WebKitWebContext* web_context_ = nullptr;
-  JSCContext* js_context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   std::unique_ptr<MediaRelay> relay_;

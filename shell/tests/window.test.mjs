@@ -106,6 +106,21 @@ test('file-system service works inside the application-local-data folder', async
   assert.equal(await readFile(path.join(appLocalData, 'zelvantos', 'index.json'), 'utf8'), '[{"id":"ñ"}]');
 });
 
+// An archive's chat arrives as one answer of a few megabytes; answers that
+// size, one after another, once brought the program down.
+test('answers of several megabytes keep coming back whole', async () => {
+  const text = 'ñandú 🐢 '.repeat(300_000);
+  const base = { baseDir: 'appLocalData' };
+  assert.equal((await app.invoke('fs.write_text_file', { path: 'big.txt', contents: text, ...base })).ok, true);
+  for (let round = 0; round < 8; round++) {
+    const length = await app.executeAsync(`const done = arguments[0];
+      window.__zelvanto.invoke('fs.read_text_file', { path: 'big.txt', baseDir: 'appLocalData' })
+        .then((value) => done(value.length), (error) => done('error: ' + error));`);
+    assert.equal(length, text.length, `round ${round}`);
+  }
+  assert.equal((await app.invoke('fs.remove', { path: 'big.txt', ...base })).ok, true);
+});
+
 test('file-system service refuses paths outside its scope and names what is wrong', async () => {
   const refused = [
     ['fs.exists', { path: samplePath }],

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "peak_memory.hpp"
 #include "zelvanto/backend.hpp"
 
 namespace zelvanto::desktop {
@@ -93,6 +94,32 @@ TEST(BackendOpenResult, NestingOfExactly127LevelsParses) {
   auto answer = open_result_json(archive_with("{}", deep), "0123456789abcdef");
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_NE(answer->find(deep), std::string::npos);
+}
+
+// The answer costs about the size of the documents' text, not the many
+// times of a parsed tree: many tiny objects, and messages whose keys all come
+// out of order inside a chat whose own keys do too.
+TEST(BackendOpenResult, WritingTheAnswerCostsAboutTheSizeOfTheDocuments) {
+  std::string items = "[";
+  for (std::size_t i = 0; i < (std::size_t{4} << 20); ++i) items += i == 0 ? "{}" : ",{}";
+  items += "]";
+  std::string members = R"({"messages":[)";
+  for (std::size_t i = 0; i < 100000; ++i) {
+    members += (i == 0 ? "" : ",") + (R"({"ts":)" + std::to_string(i) + R"(,"sender":"Ana","kind":"text","id":")" +
+                                      std::to_string(i) + R"(","text":"hola"})");
+  }
+  members += R"(],"chatName":"Viaje"})";
+  for (const std::string* chat : {&items, &members}) {
+    const Archive archive = archive_with("{}", *chat);
+    std::size_t answer_size = 0;
+    const std::size_t growth = testsupport::peak_growth_kib([&] {
+      auto answer = open_result_json(archive, "0123456789abcdef");
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      answer_size = answer->size();
+    });
+    EXPECT_GT(answer_size, chat->size());
+    EXPECT_LT(growth * 1024, 3 * chat->size()) << "KiB: " << growth << " for " << chat->size() << " bytes";
+  }
 }
 
 }  // namespace

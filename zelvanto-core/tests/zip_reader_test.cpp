@@ -3,16 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "container_writer.hpp"
+#include "peak_memory.hpp"
 #include "zip_builder.hpp"
 
 namespace zelvanto {
@@ -391,22 +389,6 @@ TEST(ZipReader, EntriesWhoseBytesOverlapAreRefused) {
       EXPECT_EQ(reader.error(), c.message);
     }
   }
-}
-
-// How much the process's peak resident memory grows while `work` runs.
-std::size_t peak_growth_kib(const std::function<void()>& work) {
-  auto peak = [] {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
-    }
-    return 0ul;
-  };
-  malloc_trim(0);  // freed memory that stays resident would hide fresh commits
-  std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-  const std::size_t before = peak();
-  work();
-  return peak() - before;
 }
 
 // A directory size is a claim: memory for it is committed only as far as

@@ -149,7 +149,7 @@ int main() {
     served.push_back(seconds_of([&] {
       HttpResponse response = desktop::handle_archive_request("zelvanto://localhost/00c00f17f1675104/clip.mp4", opened);
       if (response.status != 200 || response.body.size() != entry_size) std::exit(1);
-      sink += response.body[entry_size - 1];
+      sink += response.body.data()[entry_size - 1];
     }));
     copied.push_back(seconds_of([&] {
       std::memcpy(target.data(), source.data(), entry_size);

@@ -12,6 +12,53 @@
 
 #include "zelvanto/text.hpp"
 
+// The parser reads from an input of our own type, so the one change below
+// applies to this reader alone: nlohmann's lexer keeps every character since
+// the last text, number or literal for its error messages, and without a
+// bound a run of brackets, commas or white space (a chat of `[{},{},...]` or
+// of blanks) is copied whole into that buffer. It keeps the last
+// kept_token_bytes and more: error messages quote only a token's end.
+namespace zelvanto::json::detail {
+
+struct TextInput {
+  using char_type = char;
+  const char* at;
+  const char* end;
+  std::char_traits<char>::int_type get_character() noexcept {
+    return at == end ? std::char_traits<char>::eof() : std::char_traits<char>::to_int_type(*at++);
+  }
+};
+
+inline constexpr std::size_t kept_token_bytes = 4096;
+
+}  // namespace zelvanto::json::detail
+
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11,
+              "the lexer's get() below is the one of nlohmann-json 3.11: check it against the new version");
+
+template <>
+auto nlohmann::detail::lexer<nlohmann::json, zelvanto::json::detail::TextInput>::get() -> char_int_type {
+  ++position.chars_read_total;
+  ++position.chars_read_current_line;
+  if (next_unget) {
+    next_unget = false;
+  } else {
+    current = ia.get_character();
+  }
+  if (current != std::char_traits<char_type>::eof()) {
+    token_string.push_back(std::char_traits<char_type>::to_char_type(current));
+    constexpr std::size_t kept = zelvanto::json::detail::kept_token_bytes;
+    if (token_string.size() >= 2 * kept) {
+      token_string.erase(token_string.begin(), token_string.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+  }
+  if (current == '\n') {
+    ++position.lines_read;
+    position.chars_read_current_line = 0;
+  }
+  return current;
+}
+
 namespace zelvanto::json {
 namespace {
 
@@ -202,7 +249,9 @@ std::expected<void, std::string> read(std::span<const std::uint8_t> text, Events
   }
   try {
     const auto* first = reinterpret_cast<const char*>(text.data());
-    if (Value::sax_parse(first, first + text.size(), &events, Value::input_format_t::json, true, false)) {
+    nlohmann::detail::parser<Value, detail::TextInput> parser(detail::TextInput{first, first + text.size()}, nullptr,
+                                                              true, false);
+    if (parser.sax_parse(&events, true)) {
       // nlohmann takes a NUL byte for the end of the input. Inside a string
       // it is refused already, so one here lies after the value.
       const auto* nul = static_cast<const char*>(std::memchr(first, 0, text.size()));
@@ -383,8 +432,9 @@ class Rewriter : public Rules {
     if (frame.buffer) {
       std::string& text = *frame.buffer;
       auto& members = frame.members;
-      // Stable, so among equal keys the last one comes last in its run.
-      std::ranges::stable_sort(members, {}, [&](const Member& m) { return frame.key_of(m); });
+      // Members lie in the text in their order, so among equal keys the
+      // last one comes last in its run.
+      std::ranges::sort(members, {}, [&](const Member& m) { return std::pair(frame.key_of(m), m.text_at); });
       bool first = true;
       for (std::size_t i = 0; i < members.size(); ++i) {
         if (i + 1 < members.size() && frame.key_of(members[i]) == frame.key_of(members[i + 1])) continue;

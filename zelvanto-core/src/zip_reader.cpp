@@ -43,8 +43,9 @@ constexpr std::uint64_t max_deflate_ratio = 1032;
 
 // Inflated entries this large get a mapping of their own advised for huge
 // pages and not cleared first: pages are committed only as far as the data
-// really inflates, so a false size in the directory commits nothing. Smaller
-// ones would waste most of a huge page.
+// really inflates, so a false size in the directory commits nothing. Its
+// first 2 MiB keep small pages, so data that stops there commits no whole
+// huge page either. Smaller entries would waste most of a huge page.
 constexpr std::size_t own_mapping_from = std::size_t{8} << 20;
 
 // IBM code page 437, bytes 0x80 to 0xFF; the lower half is ASCII.
@@ -238,7 +239,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> span_of(ByteView payload,
 // Two records whose spans share a byte, as the slots of both. No writer makes
 // them; they only serve to inflate the same data again and again.
 std::optional<std::pair<std::size_t, std::size_t>> find_overlap(std::vector<Span>& spans) {
-  std::ranges::sort(spans, {}, &Span::begin);
+  std::ranges::sort(spans, {}, [](const Span& s) { return std::pair(s.begin, s.slot); });
   const Span* reaching = nullptr;  // of the spans so far, the one that ends last
   for (const Span& span : spans) {
     if (reaching != nullptr && span.begin < reaching->end) return std::pair{reaching->slot, span.slot};
@@ -379,7 +380,7 @@ std::expected<Data, std::string> Reader::read(const Entry& entry) const {
     std::uint8_t* out = nullptr;
     try {
       if (n >= own_mapping_from) {
-        PayloadBuffer buffer(n);
+        PayloadBuffer buffer(n, detail::huge_page);
         buffer.set_size(n);
         out = buffer.data();
         data.buffer_ = std::move(buffer);

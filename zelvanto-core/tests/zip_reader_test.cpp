@@ -395,6 +395,7 @@ TEST(ZipReader, EntriesWhoseBytesOverlapAreRefused) {
 // the data really inflates, below and above the size that gets a mapping of
 // its own.
 TEST(ZipReader, AClaimedSizeCommitsNoMemoryBeforeTheDataProvesIt) {
+  if (!peak_memory_is_meaningful()) GTEST_SKIP() << "a sanitized allocator";
   for (std::size_t claimed : {std::size_t{7} << 20, std::size_t{64} << 20}) {
     SCOPED_TRACE(claimed);
     const Bytes real = pattern_bytes(claimed / 1000);  // incompressible: the claim passes the ratio bound

@@ -14,6 +14,18 @@ std::size_t peak_resident_kib();
 // resident size, so a following peak_resident_kib() shows only what is new.
 void reset_peak_resident();
 
+// False in a sanitized build, whose allocator keeps redzones and freed
+// memory: there the peak says nothing about what the code commits.
+constexpr bool peak_memory_is_meaningful() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return false;
+#elif defined(__has_feature)
+  return !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
+#else
+  return true;
+#endif
+}
+
 // How far the peak grows, in KiB, while `work` runs.
 std::size_t peak_growth_kib(const std::function<void()>& work);
 

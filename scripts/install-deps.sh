@@ -11,6 +11,7 @@ packages=(
   xvfb xauth webkit2gtk-driver chromium x11-utils
   binutils-mingw-w64-x86-64
   imagemagick
+  clang-19 libclang-rt-19-dev
 )
 
 missing=()

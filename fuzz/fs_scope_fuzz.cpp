@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ Tree make_tree() {
   fs::create_symlink(app / "loop-b", app / "loop-a");
   fs::create_symlink(app / "loop-a", app / "loop-b");
   fs::create_directory_symlink(app, app / "zelvantos" / "up");
+  static const fs::path made = base;
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(made, ignored);
+  });
   char real[PATH_MAX];
   if (::realpath(app.c_str(), real) == nullptr) __builtin_trap();
   return Tree{base, app, real, zelvanto::shell::FsScope(app)};

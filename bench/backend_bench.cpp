@@ -1,5 +1,5 @@
 // The backend's own share of the work, as ratios of what it sits on:
-// 1. the open command's JSON work (parse manifest.json and chat.json, write
+// 1. the open command's JSON work (rewriting manifest.json and chat.json into
 //    the OpenResult answer) against open_archive of the same archive, shaped
 //    like the reader's benchmark: 1024 stored media of 256 KiB plus a deflated
 //    100k-message chat.json (goal <= 0.5);
@@ -97,7 +97,7 @@ int main() {
   }
 
   constexpr int runs = 5;
-  double open = 1e9, parse = 1e9, write = 1e9, release = 1e9, command = 1e9, id = 1e9;
+  double open = 1e9, write = 1e9, command = 1e9, id = 1e9;
   std::size_t answer_size = 0;
   unsigned sink = 0;
   for (int run = 0; run < runs; ++run) {
@@ -107,15 +107,12 @@ int main() {
       std::fprintf(stderr, "open_archive: %s\n", archive.error().c_str());
       return 1;
     }
-    std::expected<desktop::Documents, std::string> documents;
-    parse = std::min(parse, seconds_of([&] { documents = desktop::parse_documents(*archive); }));
-    if (!documents) return 1;
     write = std::min(write, seconds_of([&] {
-                       std::string text = desktop::write_open_result("0123456789abcdef", *documents, *archive);
-                       answer_size = text.size();
-                       sink += static_cast<unsigned char>(text.back());
+                       auto text = desktop::open_result_json(*archive, "0123456789abcdef");
+                       if (!text) std::exit(1);
+                       answer_size = text->size();
+                       sink += static_cast<unsigned char>(text->back());
                      }));
-    release = std::min(release, seconds_of([&] { documents = std::unexpected(std::string()); }));
     id = std::min(id, seconds_of([&] { sink += desktop::archive_id(file).back(); }));
     archive = std::unexpected(std::string());
     desktop::Opened opened;
@@ -128,15 +125,11 @@ int main() {
   std::printf("open command on a %.0f MiB archive: %zu stored media entries + deflated chat.json of %.1f MB (%d messages), best of %d\n",
               file.size() / 1048576.0, media_entries, chat.size() / 1e6, messages, runs);
   std::printf("  open_archive                                    %8.1f ms\n", open * 1e3);
-  std::printf("  parse manifest.json + chat.json                 %8.1f ms  %6.0f MB/s\n", parse * 1e3,
-              chat.size() / parse / 1e6);
-  std::printf("  write the OpenResult answer                     %8.1f ms  %6.0f MB/s  (%.1f MB)\n", write * 1e3,
+  std::printf("  rewrite the documents into the OpenResult answer %7.1f ms  %6.0f MB/s  (%.1f MB)\n", write * 1e3,
               answer_size / write / 1e6, answer_size / 1e6);
-  std::printf("  free the parsed documents (off the answer path) %8.1f ms\n", release * 1e3);
   std::printf("  archive id alone (hashed beside the reader)     %8.1f ms\n", id * 1e3);
   std::printf("  whole open_zelvanto, bytes in memory            %8.1f ms\n", command * 1e3);
-  std::printf("ratio JSON parse + write / open_archive: %.3f (goal <= 0.5)\n", (parse + write) / open);
-  std::printf("ratio JSON parse + write + free / open_archive: %.3f\n", (parse + write + release) / open);
+  std::printf("ratio JSON rewrite / open_archive: %.3f (goal <= 0.5)\n", write / open);
   std::printf("ratio whole command / open_archive: %.3f\n", command / open);
 
   // 2. The scheme handler.
@@ -156,7 +149,7 @@ int main() {
     served.push_back(seconds_of([&] {
       HttpResponse response = desktop::handle_archive_request("zelvanto://localhost/00c00f17f1675104/clip.mp4", opened);
       if (response.status != 200 || response.body.size() != entry_size) std::exit(1);
-      sink += response.body[entry_size - 1];
+      sink += response.body.data()[entry_size - 1];
     }));
     copied.push_back(seconds_of([&] {
       std::memcpy(target.data(), source.data(), entry_size);

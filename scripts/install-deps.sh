@@ -14,6 +14,7 @@ packages=(
   binutils-mingw-w64-x86-64
   imagemagick
   desktop-file-utils shared-mime-info
+  clang-19 libclang-rt-19-dev
 )
 
 missing=()

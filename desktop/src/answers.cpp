@@ -68,21 +68,7 @@ void append_theme(std::string& out, const Theme& theme) {
 
 }  // namespace
 
-std::expected<Documents, std::string> parse_documents(const Archive& archive) {
-  auto manifest = json::parse(archive.manifest_bytes);
-  if (!manifest) return std::unexpected("manifest.json inválido: " + manifest.error());
-  auto chat = json::parse(archive.chat_bytes);
-  if (!chat) return std::unexpected("chat.json inválido: " + chat.error());
-  return Documents{std::move(*manifest), std::move(*chat)};
-}
-
-std::string write_open_result(std::string_view id, const Documents& documents, const Archive& archive) {
-  std::string head = R"({"id":)";
-  append_string(head, id);
-  head += R"(,"manifest":)";
-  head += json::write(documents.manifest);
-  head += R"(,"chat":)";
-
+std::expected<std::string, std::string> open_result_json(const Archive& archive, std::string_view id) {
   std::string tail = R"(,"media":[)";
   bool first = true;
   for (const auto& [name, bytes] : archive.media) {
@@ -96,20 +82,23 @@ std::string write_open_result(std::string_view id, const Documents& documents, c
   }
   tail += "]}";
 
-  // The chat is nearly all of the answer: its text becomes the answer's
-  // buffer, so its many megabytes are written once and not copied into a
-  // fresh allocation.
-  std::string answer = json::write(documents.chat);
-  answer.reserve(head.size() + answer.size() + tail.size());
-  answer.insert(0, head);
+  // The documents are rewritten from the parser's events straight into the
+  // answer, which is sized for them once: compact text is rarely longer than
+  // the file's, and the reserve is committed only where it is written.
+  std::string answer;
+  answer.reserve(id.size() + archive.manifest_bytes.size() + archive.chat_bytes.size() + tail.size() + 64);
+  answer = R"({"id":)";
+  append_string(answer, id);
+  answer += R"(,"manifest":)";
+  if (auto done = json::rewrite(archive.manifest_bytes, answer); !done) {
+    return std::unexpected("manifest.json inválido: " + done.error());
+  }
+  answer += R"(,"chat":)";
+  if (auto done = json::rewrite(archive.chat_bytes, answer); !done) {
+    return std::unexpected("chat.json inválido: " + done.error());
+  }
   answer += tail;
   return answer;
-}
-
-std::expected<std::string, std::string> open_result_json(const Archive& archive, std::string_view id) {
-  auto documents = parse_documents(archive);
-  if (!documents) return std::unexpected(std::move(documents.error()));
-  return write_open_result(id, *documents, archive);
 }
 
 }  // namespace zelvanto::desktop

@@ -10,14 +10,16 @@ namespace zelvanto::desktop {
 
 namespace {
 
-constexpr std::size_t release_in_background_from = std::size_t{1} << 20;
-
 // FNV-1a is serial and about as slow per byte as decrypting, so for a large
 // file the id is hashed beside the reader when the thread budget has room.
 // The result is the same as hashing afterwards; a failed read stops the
 // hashing early.
 constexpr std::size_t hash_beside_from = std::size_t{4} << 20;
 constexpr std::size_t hash_piece = std::size_t{1} << 20;
+
+// The answer begins {"id":"<16 digits>": it is written beside the hashing
+// under a stand-in id of the same length, filled in once the hash is done.
+constexpr std::string_view answer_start = R"({"id":")";
 
 }  // namespace
 
@@ -27,7 +29,7 @@ std::expected<std::string, std::string> open_zelvanto(ByteView file, std::string
   if (!key) return std::unexpected(std::move(key.error()));
 
   std::optional<std::expected<Archive, std::string>> archive;
-  std::optional<std::expected<Documents, std::string>> documents;
+  std::optional<std::expected<std::string, std::string>> answer;
   std::exception_ptr fault;  // rethrown here, as when the reader ran on this thread
   std::atomic<bool> failed{false};
   std::uint64_t hash = 0;
@@ -38,11 +40,14 @@ std::expected<std::string, std::string> open_zelvanto(ByteView file, std::string
           try {
             archive = open_archive(file, key->bytes());
             *key = MasterKey();  // wiped as soon as the reader is done with it
-            if (*archive) documents = parse_documents(**archive);
+            // The answer is written from the record before it is stored, so a
+            // failure here stores nothing and nothing outside the lock refers
+            // into Opened.
+            if (*archive) answer = open_result_json(**archive, detail::id_text(0));
           } catch (...) {
             fault = std::current_exception();
           }
-          if (fault || !*archive || !*documents) failed = true;
+          if (fault || !*archive || !*answer) failed = true;
           return;
         }
         detail::Fnv1a64 fnv;
@@ -54,20 +59,13 @@ std::expected<std::string, std::string> open_zelvanto(ByteView file, std::string
       file.size() >= hash_beside_from ? 2 : 1);
   if (fault) std::rethrow_exception(fault);
   if (!*archive) return std::unexpected(std::move(archive->error()));
-  if (!*documents) return std::unexpected(std::move(documents->error()));
+  if (!*answer) return std::unexpected(std::move(answer->error()));
 
   std::string archive_id = detail::id_text(hash);
-  // The answer is written from the record before it is stored, so a failure
-  // here stores nothing and nothing outside the lock refers into Opened.
-  std::string answer = write_open_result(archive_id, **documents, **archive);
-  // A large parsed chat is about a million small nodes, and freeing them takes
-  // nearly as long as parsing did: the state's background queue frees them so
-  // the answer goes back at once.
-  if ((*archive)->manifest_bytes.size() + (*archive)->chat_bytes.size() >= release_in_background_from) {
-    state.run_in_background([parsed = std::move(**documents)]() mutable { parsed = {}; });
-  }
+  std::string& text = **answer;
+  text.replace(answer_start.size(), archive_id.size(), archive_id);
   state.insert(std::move(archive_id), std::move(**archive));
-  return answer;
+  return std::move(text);
 }
 
 std::expected<std::string, std::string> open_zelvanto_path(std::string_view path, std::string_view master_key_hex,

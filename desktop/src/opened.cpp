@@ -23,6 +23,4 @@ std::size_t Opened::size() const {
   return archives_.size();
 }
 
-void Opened::run_in_background(std::function<void()> task) { background_.post(std::move(task)); }
-
 }  // namespace zelvanto::desktop

@@ -54,9 +54,11 @@ HttpResponse handle_archive_request(std::string_view request_uri, Opened& state)
     if (archive == nullptr) return not_found();
     auto entry = archive->media.find(name);
     if (entry == archive->media.end()) return not_found();
-    HttpResponse response{200, {{"Content-Type", std::string(content_type_for(name))}}, {}};
-    response.body.assign(entry->second.data(), entry->second.data() + entry->second.size());
-    return response;
+    // A view that shares the archive's storage: no copy under the lock, and
+    // the bytes outlive a close of the archive while the web view reads them.
+    return HttpResponse{200,
+                        {{"Content-Type", std::string(content_type_for(name))}},
+                        HttpBody(archive->storage, entry->second)};
   });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "peak_memory.hpp"
 #include "zelvanto/backend.hpp"
 
 namespace zelvanto::desktop {
@@ -93,6 +94,37 @@ TEST(BackendOpenResult, NestingOfExactly127LevelsParses) {
   auto answer = open_result_json(archive_with("{}", deep), "0123456789abcdef");
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_NE(answer->find(deep), std::string::npos);
+}
+
+// The answer costs about the size of the documents' text, not the many
+// times of a parsed tree, nor a copy of every run of brackets or blanks:
+// many tiny objects, a chat of blanks, and messages whose keys all come out
+// of order inside a chat whose own keys do too (held once more while sorted).
+TEST(BackendOpenResult, WritingTheAnswerCostsAboutTheSizeOfTheDocuments) {
+  if (!testsupport::peak_memory_is_meaningful()) GTEST_SKIP() << "a sanitized allocator";
+  std::string items = "[";
+  for (std::size_t i = 0; i < (std::size_t{4} << 20); ++i) items += i == 0 ? "{}" : ",{}";
+  items += "]";
+  const std::string blanks = "[" + std::string(std::size_t{8} << 20, ' ') + "]";
+  std::string messages = R"({"messages":[)";
+  for (std::size_t i = 0; i < 100000; ++i) {
+    messages += (i == 0 ? "" : ",") + (R"({"ts":)" + std::to_string(i) + R"(,"sender":"Ana","kind":"text","id":")" +
+                                       std::to_string(i) + R"(","text":"hola"})");
+  }
+  messages += R"(],"chatName":"Viaje"})";
+  const struct {
+    const char* label;
+    const std::string& chat;
+    double at_most;  // peak growth per byte of the chat
+  } cases[] = {{"many tiny objects", items, 1.5}, {"blanks", blanks, 0.25}, {"keys out of order", messages, 2.5}};
+  for (const auto& c : cases) {
+    const Archive archive = archive_with("{}", c.chat);
+    const std::size_t growth = testsupport::peak_growth_kib([&] {
+      auto answer = open_result_json(archive, "0123456789abcdef");
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+    });
+    EXPECT_LT(growth * 1024.0, c.at_most * c.chat.size()) << c.label << ": " << growth << " KiB for " << c.chat.size() << " bytes";
+  }
 }
 
 }  // namespace

@@ -186,8 +186,35 @@ TEST_F(BackendCommands, TheSameFileByPathAndByBytesIsOneRecordUnderOneId) {
   expect_only_the_other_archive();
 }
 
-// Past a few MiB the id is hashed beside the reader and the parsed chat is
-// freed on a thread of its own; neither may change the answer.
+// A served entry is a view of the archive's own bytes, not a copy, and it
+// stays readable after the archive is closed or replaced: the response keeps
+// the storage alive until the last copy of its body goes.
+TEST_F(BackendCommands, AServedEntrySharesTheArchivesBytesAndOutlivesItsClose) {
+  ArchiveContent content;
+  const Bytes clip = testsupport::pattern_bytes(std::size_t{3} << 20);
+  content.entries = {{"media/clip.webm", std::string(clip.begin(), clip.end())}};
+  const Bytes file = archive_file(content);
+  ASSERT_TRUE(open_zelvanto(file, build::master_key_hex, opened).has_value());
+  const std::string id = archive_id(file);
+
+  const HttpResponse first = handle_archive_request("/" + id + "/clip.webm", opened);
+  std::optional<HttpResponse> second = handle_archive_request("/" + id + "/clip.webm", opened);
+  const std::uint8_t* stored = opened.lookup(id, [](const Archive* a) { return a->media.at("clip.webm").data(); });
+  EXPECT_EQ(first.body.data(), stored);
+  EXPECT_EQ(second->body.data(), stored);
+
+  close_zelvanto(id, opened);
+  EXPECT_FALSE(opened.contains(id));
+  EXPECT_EQ(handle_archive_request("/" + id + "/clip.webm", opened).status, 404);
+  EXPECT_TRUE(std::ranges::equal(first.body.bytes(), clip));
+  HttpBody last = second->body;  // as the shell hands it on
+  second.reset();
+  EXPECT_TRUE(std::ranges::equal(last.bytes(), clip));
+  expect_only_the_other_archive();
+}
+
+// Past a few MiB the id is hashed beside the reader while the answer is
+// written; that may not change the answer.
 TEST_F(BackendCommands, ALargeArchiveAnswersLikeASmallOne) {
   ArchiveContent content;
   content.chat = R"({"messages":[)";

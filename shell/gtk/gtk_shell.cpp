@@ -243,10 +243,9 @@ class GtkShell final : public Shell {
     HttpResponse response =
         handle_scheme_request(webkit_uri_scheme_request_get_scheme(request), webkit_uri_scheme_request_get_uri(request));
     const gsize size = response.body.size();
-    auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
-                                               +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                               body);
+    // The stream reads the body where it lies (an archive entry is not
+    // copied) and holds it until the web view is done.
+    GBytes* bytes = body_bytes(response.body);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     GObjectPtr<WebKitURISchemeResponse> reply(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));

@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::size_t token_bytes = 32;
 
-// The answer's body as GBytes without a copy: the bytes own what the answer held.
-GBytes* take_body(HttpResponse& response) {
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  return g_bytes_new_with_free_func(
-      body->data(), body->size(), +[](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
-}
-
 // The part of a body of `size` bytes that the request's Range asks for.
 // libsoup parses the header but leaves the ranges unclamped. A Range it
 // cannot parse asks for the whole body; so do several ranges inside the
@@ -124,7 +117,7 @@ void MediaRelay::serve(SoupServerMessage* message) const {
   for (const auto& [name, value] : response.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
   if (response.status == SOUP_STATUS_OK) soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
   if (response.body.empty()) return;
-  GBytes* body = take_body(response);
+  GBytes* body = body_bytes(response.body);
   if (part.kind == Part::slice) {
     GBytes* whole = body;
     body = g_bytes_new_from_bytes(whole, static_cast<gsize>(part.start), static_cast<gsize>(part.end - part.start + 1));
@@ -134,6 +127,12 @@ void MediaRelay::serve(SoupServerMessage* message) const {
   }
   soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
   g_bytes_unref(body);
+}
+
+GBytes* body_bytes(const HttpBody& body) {
+  auto* keeper = new std::shared_ptr<const void>(body.keeper());
+  return g_bytes_new_with_free_func(
+      body.data(), body.size(), +[](gpointer data) { delete static_cast<std::shared_ptr<const void>*>(data); }, keeper);
 }
 
 }  // namespace zelvanto::shell

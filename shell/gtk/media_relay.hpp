@@ -56,4 +56,8 @@ class MediaRelay {
   SoupServer* server_ = nullptr;
 };
 
+// A response body handed to GLib without a copy: the bytes where they lie,
+// with the body's keeper held until the last reader lets go of them.
+GBytes* body_bytes(const HttpBody& body);
+
 }  // namespace zelvanto::shell

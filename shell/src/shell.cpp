@@ -22,7 +22,7 @@ HttpResponse serve_asset(const AssetSet& assets, std::string_view request_uri) {
   auto asset = resolve_asset(assets, uri::path(request_uri));
   if (!asset) {
     std::string text = asset.error();
-    return {404, {{"Content-Type", "text/plain; charset=utf-8"}}, {text.begin(), text.end()}};
+    return {404, {{"Content-Type", "text/plain; charset=utf-8"}}, std::vector<std::uint8_t>(text.begin(), text.end())};
   }
   return {200, {{"Content-Type", asset->mime_type}}, std::move(asset->bytes)};
 }

@@ -30,7 +30,7 @@ class FakeAnswer {
     asked_.emplace_back(rest);
     if (rest != voice_note) return {404, {}, {}};
     const std::string bytes = note_bytes();
-    return {200, {{"Content-Type", "audio/ogg"}}, {bytes.begin(), bytes.end()}};
+    return {200, {{"Content-Type", "audio/ogg"}}, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
   }
   std::vector<std::string> take_asked() {
     std::lock_guard lock(mutex_);

@@ -22,14 +22,16 @@ void advise_huge_pages(void* data, std::size_t size) {
 
 }  // namespace detail
 
-PayloadBuffer::PayloadBuffer(std::size_t capacity) : capacity_(capacity) {
+PayloadBuffer::PayloadBuffer(std::size_t capacity, std::size_t small_pages_first) : capacity_(capacity) {
   if (capacity == 0) return;
-  // Round up to whole huge pages so the kernel can back every part of it with one.
+  // Whole huge pages, so the kernel can back every full 2 MiB of it with one.
   mapped_ = (capacity + detail::huge_page - 1) / detail::huge_page * detail::huge_page;
   void* p = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  detail::advise_huge_pages(p, mapped_);
   data_ = static_cast<std::uint8_t*>(p);
+  // Only huge pages that the contents fill: a small buffer, or the tail of a
+  // large one, would commit a whole 2 MiB page for a few bytes.
+  if (small_pages_first < capacity) detail::advise_huge_pages(data_ + small_pages_first, capacity - small_pages_first);
 }
 
 PayloadBuffer::~PayloadBuffer() { release(); }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "huge_pages.hpp"
@@ -44,8 +43,9 @@ constexpr std::uint64_t max_deflate_ratio = 1032;
 
 // Inflated entries this large get a mapping of their own advised for huge
 // pages and not cleared first: pages are committed only as far as the data
-// really inflates, so a false size in the directory commits nothing. Smaller
-// ones would waste most of a huge page.
+// really inflates, so a false size in the directory commits nothing. Its
+// first 2 MiB keep small pages, so data that stops there commits no whole
+// huge page either. Smaller entries would waste most of a huge page.
 constexpr std::size_t own_mapping_from = std::size_t{8} << 20;
 
 // IBM code page 437, bytes 0x80 to 0xFF; the lower half is ASCII.
@@ -104,14 +104,13 @@ std::uint64_t le64(const std::uint8_t* p) {
 
 std::string named(std::string_view name) { return "'" + std::string(name) + "'"; }
 
-// A byte string of n bytes whose whole 2 MiB pages are advised for huge pages
-// before they are first touched: fresh 4 KiB pages cost more to fault in than
-// inflating or copying into them.
-Bytes fresh_bytes(std::size_t n) {
-  Bytes out;
-  out.reserve(n);
-  detail::advise_huge_pages(out.data(), n);
-  out.resize(n);
+// n bytes, not cleared: a size from the directory is only a claim until the
+// data inflates that far, and pages are committed only where it writes. The
+// whole 2 MiB pages are advised for huge pages before they are first touched:
+// fresh 4 KiB pages cost more to fault in than inflating into them.
+std::unique_ptr<std::uint8_t[]> fresh_bytes(std::size_t n) {
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[n]);
+  detail::advise_huge_pages(out.get(), n);
   return out;
 }
 
@@ -216,6 +215,39 @@ std::expected<EndRecords, std::string> find_end(ByteView payload) {
   return end;
 }
 
+// The bytes one record's entry occupies: its local header and its data.
+// Records whose local header is damaged have none (access() refuses them);
+// data that runs past the payload counts only its header (read() refuses it).
+struct Span {
+  std::uint64_t begin;
+  std::uint64_t end;
+  std::size_t slot;  // the record's place in the reader
+};
+
+template <typename Record>
+std::optional<std::pair<std::uint64_t, std::uint64_t>> span_of(ByteView payload, const Record& rec) {
+  const std::uint64_t size = payload.size();
+  if (!fits(rec.local_offset, local_size, size)) return std::nullopt;
+  const std::uint8_t* l = payload.data() + rec.local_offset;
+  if (le32(l) != sig_local) return std::nullopt;
+  const std::uint64_t data_at = rec.local_offset + local_size + le16(l + 26) + le16(l + 28);
+  if (data_at > size) return std::nullopt;
+  const std::uint64_t end = fits(data_at, rec.compressed_size, size) ? data_at + rec.compressed_size : data_at;
+  return std::pair{rec.local_offset, end};
+}
+
+// Two records whose spans share a byte, as the slots of both. No writer makes
+// them; they only serve to inflate the same data again and again.
+std::optional<std::pair<std::size_t, std::size_t>> find_overlap(std::vector<Span>& spans) {
+  std::ranges::sort(spans, {}, [](const Span& s) { return std::pair(s.begin, s.slot); });
+  const Span* reaching = nullptr;  // of the spans so far, the one that ends last
+  for (const Span& span : spans) {
+    if (reaching != nullptr && span.begin < reaching->end) return std::pair{reaching->slot, span.slot};
+    if (reaching == nullptr || span.end > reaching->end) reaching = &span;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::expected<Reader, std::string> Reader::open(ByteView payload) {
@@ -227,6 +259,8 @@ std::expected<Reader, std::string> Reader::open(ByteView payload) {
   reader.records_.reserve(end->count);
   std::unordered_map<std::string, std::size_t> first_place;
   first_place.reserve(end->count);
+  std::vector<Span> spans;
+  spans.reserve(end->count);
 
   const std::uint8_t* dir = payload.data() + end->central_offset;
   const std::uint64_t dir_size = end->central_size;
@@ -287,11 +321,17 @@ std::expected<Reader, std::string> Reader::open(ByteView payload) {
     }
 
     auto [it, first] = first_place.try_emplace(rec.name, reader.records_.size());
+    if (auto span = span_of(payload, rec)) spans.push_back({span->first, span->second, it->second});
     if (first) {
       reader.records_.push_back(std::move(rec));
     } else {
       reader.records_[it->second] = std::move(rec);
     }
+  }
+  if (auto overlap = find_overlap(spans)) {
+    // Records of one name keep only the last one's name, which they share.
+    return std::unexpected("entries " + named(reader.records_[overlap->first].name) + " and " +
+                           named(reader.records_[overlap->second].name) + " overlap in the archive");
   }
   return reader;
 }
@@ -340,17 +380,16 @@ std::expected<Data, std::string> Reader::read(const Entry& entry) const {
     std::uint8_t* out = nullptr;
     try {
       if (n >= own_mapping_from) {
-        PayloadBuffer buffer(n);
+        PayloadBuffer buffer(n, detail::huge_page);
         buffer.set_size(n);
         out = buffer.data();
         data.buffer_ = std::move(buffer);
       } else {
-        data.buffer_ = fresh_bytes(n);
-        out = std::get<Bytes>(data.buffer_).data();
+        auto buffer = fresh_bytes(n);
+        out = buffer.get();
+        data.buffer_ = std::move(buffer);
       }
     } catch (const std::bad_alloc&) {
-      return std::unexpected("not enough memory to inflate " + named(entry.name));
-    } catch (const std::length_error&) {
       return std::unexpected("not enough memory to inflate " + named(entry.name));
     }
     std::uint8_t none = 0;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -43,7 +44,7 @@ class Data {
  private:
   friend class Reader;
   ByteView view_;
-  std::variant<std::monostate, Bytes, PayloadBuffer> buffer_;
+  std::variant<std::monostate, std::unique_ptr<std::uint8_t[]>, PayloadBuffer> buffer_;
 };
 
 class Reader {

@@ -18,6 +18,14 @@ std::expected<Value, std::string> parse_text(const std::string& text) {
   return zelvanto::json::parse(text);
 }
 
+// The text rewrite() appends, or its failure text.
+std::expected<std::string, std::string> rewritten(const std::string& text) {
+  std::string out;
+  auto done = zelvanto::json::rewrite(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), out);
+  if (!done) return std::unexpected(done.error());
+  return out;
+}
+
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 std::string nested_objects(std::size_t depth) {
@@ -50,6 +58,31 @@ TEST(JsonParse, AcceptsStrictJsonAndWritesItCompactly) {
     const auto value = parse_text(c.text);
     ASSERT_TRUE(value.has_value()) << c.name << ": " << value.error();
     EXPECT_EQ(zelvanto::json::write(*value), c.written) << c.name;
+    EXPECT_EQ(rewritten(c.text), c.written) << c.name;
+  }
+}
+
+// rewrite() writes an object straight through while its keys ascend and
+// buffers it from the first key out of order: every way in and out of that
+// switch gives what write() gives for the parsed value.
+TEST(JsonRewrite, WritesWhatWriteWritesForTheParsedValue) {
+  const std::vector<std::string> texts = {
+      R"({"a":1,"b":[{"d":1,"c":2}],"c":{"x":[1,{"z":0,"y":1}]}})",
+      R"({"a":{"big":[1,2,3]},"b":2,"a":3})",
+      R"({"b":1,"a":{"d":{"f":1,"e":2},"c":3},"b":{"k":[{},[]]}})",
+      R"({"a":1,"a":2,"a":{"a":[]}})",
+      R"([{"id":1,"ts":2,"sender":"x","text":"\u00e9\"\\"},{"kind":null,"edited":true}])",
+      R"({"\u0000":1,"\"":2,"\\":3,"é":4,"e":5,"":6})",
+      R"({"z":[-0,0,-1,1.5e300,18446744073709551615,-9223372036854775808,1E2,0.1]})",
+      R"([[],{},[{}],{"":{}}])",
+      R"("only a text")",
+      " 7 ",
+      nested_objects(127),
+  };
+  for (const auto& text : texts) {
+    const auto value = parse_text(text);
+    ASSERT_TRUE(value.has_value()) << text;
+    EXPECT_EQ(rewritten(text), zelvanto::json::write(*value)) << text;
   }
 }
 
@@ -129,6 +162,7 @@ TEST(JsonParse, RefusesAnythingButOneStrictJsonText) {
     const auto value = parse_text(c.text);
     ASSERT_FALSE(value.has_value()) << c.name;
     EXPECT_THAT(value.error(), testing::StartsWith(c.message_start)) << c.name;
+    EXPECT_EQ(rewritten(c.text), std::unexpected(value.error())) << c.name;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "container_writer.hpp"
+#include "peak_memory.hpp"
 #include "zip_builder.hpp"
 
 namespace zelvanto {
@@ -349,6 +350,63 @@ TEST(ZipReader, DamageFailsAtItsStageWithOurMessage) {
     std::string got = outcome(c.payload());
     EXPECT_THAT(got, StartsWith(c.stage + ": "));
     EXPECT_THAT(got, HasSubstr(c.fragment));
+  }
+}
+
+// Records whose bytes overlap are refused when the directory is read, before
+// anything is inflated; records of one name with data of their own are not.
+TEST(ZipReader, EntriesWhoseBytesOverlapAreRefused) {
+  const std::string text = std::string(4000, 'x');
+  auto layout = ZipBuilder().add_deflated("a", bytes_of(text)).add_deflated("b", bytes_of("b")).build_layout();
+  const std::uint64_t a_at = layout.local_offsets[0], b_at = layout.local_offsets[1];
+  struct Case {
+    std::string label;
+    std::vector<ZipEntry> entries;
+    std::string message;  // empty: no overlap
+  };
+  auto pointing_at = [&](std::string name, std::uint64_t offset) {
+    return changed(entry(std::move(name), text), [offset](ZipEntry& e) { e.local_offset = offset; });
+  };
+  std::vector<Case> cases = {
+      {"many records sharing one local header and its deflate stream",
+       {entry("a", text), pointing_at("b", a_at), pointing_at("c", a_at)},
+       "entries 'a' and 'b' overlap in the archive"},
+      {"data claimed to run into the next entry's header",
+       {changed(entry("a", text), [&](ZipEntry& e) { e.compressed_size = b_at - a_at; }), entry("b", "b")},
+       "entries 'a' and 'b' overlap in the archive"},
+      {"one name twice over the same bytes", {entry("a", text), pointing_at("a", a_at)},
+       "entries 'a' and 'a' overlap in the archive"},
+      {"one name twice, each with its data", {entry("a", "one"), entry("a", "two")}, ""},
+      {"a damaged local header is left to access", {entry("a", text), pointing_at("b", 1 << 20)}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto reader = zip::Reader::open(zip_of(c.entries));
+    if (c.message.empty()) {
+      EXPECT_TRUE(reader) << reader.error();
+    } else {
+      ASSERT_FALSE(reader);
+      EXPECT_EQ(reader.error(), c.message);
+    }
+  }
+}
+
+// A directory size is a claim: memory for it is committed only as far as
+// the data really inflates, below and above the size that gets a mapping of
+// its own.
+TEST(ZipReader, AClaimedSizeCommitsNoMemoryBeforeTheDataProvesIt) {
+  if (!peak_memory_is_meaningful()) GTEST_SKIP() << "a sanitized allocator";
+  for (std::size_t claimed : {std::size_t{7} << 20, std::size_t{64} << 20}) {
+    SCOPED_TRACE(claimed);
+    const Bytes real = pattern_bytes(claimed / 1000);  // incompressible: the claim passes the ratio bound
+    const Bytes payload = zip_of({changed(entry("chat.json", ""), [&](ZipEntry& e) {
+      e.data = real;
+      e.size = claimed;
+    })});
+    std::string got;
+    const std::size_t growth = peak_growth_kib([&] { got = outcome(payload); });
+    EXPECT_THAT(got, HasSubstr("shorter than its size"));
+    EXPECT_LT(growth, 3u << 10) << "KiB committed for a claim of " << (claimed >> 20) << " MiB";
   }
 }
 

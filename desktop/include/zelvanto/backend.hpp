@@ -21,14 +21,12 @@
 #include "zelvanto/archive.hpp"
 #include "zelvanto/http.hpp"
 #include "zelvanto/json.hpp"
-#include "zelvanto/parallel.hpp"
 
 namespace zelvanto::desktop {
 
 // The archives the page has opened, keyed by archive id. Every access to
 // them takes the lock, and holds it only for one insert, one removal or one
-// lookup. The state also owns one background thread (a parallel::TaskQueue)
-// for work that need not delay an answer.
+// lookup.
 class Opened {
  public:
   Opened() = default;
@@ -54,12 +52,6 @@ class Opened {
   bool contains(std::string_view id) const;
   std::size_t size() const;
 
-  // Runs `task` on the state's background thread, after the tasks posted
-  // before it (the open command frees large parsed documents there, off the
-  // answer path); safe from any thread. When the state is destroyed the
-  // running task finishes, the others are dropped and the thread is joined
-  // before the archives go: no task outlives the state.
-  void run_in_background(std::function<void()> task);
 
  private:
   struct IdHash {
@@ -68,7 +60,6 @@ class Opened {
   };
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Archive, IdHash, std::equal_to<>> archives_;
-  parallel::TaskQueue background_;  // last: joined first
 };
 
 // The answer of one handled command: `json` is the answer as JSON text, or for
@@ -125,18 +116,11 @@ std::expected<std::string, std::string> open_zelvanto_path(std::string_view path
                                                            Opened& state);
 void close_zelvanto(std::string_view id, Opened& state);
 
-// The OpenResult answer, in two steps (the open command finishes the archive
-// id between them) or in one.
-struct Documents {
-  json::Value manifest;
-  json::Value chat;
-};
-// Parses manifest.json, then chat.json: "manifest.json inválido: " or
-// "chat.json inválido: " and the reader's description for the first failure.
-std::expected<Documents, std::string> parse_documents(const Archive& archive);
-// Compact JSON: "id", "manifest", "chat", "media", "themes" in that order, each
-// theme, palette and scene with its keys in the answer's order.
-std::string write_open_result(std::string_view id, const Documents& documents, const Archive& archive);
+// The OpenResult answer as compact JSON: "id", "manifest", "chat", "media",
+// "themes" in that order, each theme, palette and scene with its keys in the
+// answer's order. The documents are written as the JSON reader rewrites them
+// (json::rewrite); the first that does not parse fails the answer with
+// "manifest.json inválido: " or "chat.json inválido: " and the reader's text.
 std::expected<std::string, std::string> open_result_json(const Archive& archive, std::string_view id);
 
 // Percent-decodes an entry name byte by byte ('%' without two hexadecimal

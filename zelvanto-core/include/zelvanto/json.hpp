@@ -24,4 +24,11 @@ std::expected<Value, std::string> parse(std::string_view text);
 // Compact JSON text.
 std::string write(const Value& value);
 
+// Reads `text` by the rules of parse() (the same failures, the same texts)
+// and appends to `out` exactly what write() gives for the parsed value,
+// without building it: objects are buffered only when their keys need
+// sorting, so the cost is about the size of the text. After a failure `out`
+// holds a part of the text; the caller drops it.
+std::expected<void, std::string> rewrite(std::span<const std::uint8_t> text, std::string& out);
+
 }  // namespace zelvanto::json

@@ -1,5 +1,5 @@
-// A large byte buffer backed by an anonymous mapping advised for transparent
-// huge pages, never cleared: fresh 4 KiB pages cost more to fault in than the
+// A large byte buffer backed by an anonymous mapping whose whole 2 MiB pages
+// within its capacity are advised for transparent huge pages, never cleared: fresh 4 KiB pages cost more to fault in than the
 // payload costs to decrypt, and zero-filling would fault in every page before
 // the data does. Decrypted payloads, large inflated entries and archive files
 // read from disk live in one of these, sized once.
@@ -17,8 +17,11 @@ class PayloadBuffer {
  public:
   PayloadBuffer() = default;
   // Reserves `capacity` bytes; pages are faulted in only when written.
+  // The first `small_pages_first` bytes keep the system's normal pages, so
+  // data that stops early there commits only what it wrote, not a whole huge
+  // page (for sizes that are only a claim until the data proves them).
   // Throws std::bad_alloc when the mapping cannot be made.
-  explicit PayloadBuffer(std::size_t capacity);
+  explicit PayloadBuffer(std::size_t capacity, std::size_t small_pages_first = 0);
   ~PayloadBuffer();
   PayloadBuffer(PayloadBuffer&& other) noexcept;
   PayloadBuffer& operator=(PayloadBuffer&& other) noexcept;

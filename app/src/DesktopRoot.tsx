@@ -11,7 +11,8 @@ import { ChatScreen } from './chat/ChatScreen';
 import { chatTitle, resolveMeSender } from './chat/people';
 import { DesktopMedia } from './media/DesktopMedia';
 import { entryId, importArchive, libraryCopyPath, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
-import { isRecord, readManifest } from './library/manifest';
+import { readManifest } from './library/manifest';
+import { isPlainObject } from './values';
 
 /** `list` with `result` added, unless an archive of its id is already there (the first one stays). */
 function withOpened(list: readonly OpenResult[], result: OpenResult): readonly OpenResult[] {
@@ -75,7 +76,7 @@ export function DesktopRoot() {
         return;
       }
       const entry = current.current.library.find((element) => entryId(element) === id);
-      if (!isRecord(entry)) return;
+      if (!isPlainObject(entry)) return;
       const file = typeof entry.file === 'string' ? entry.file : libraryCopyPath(id);
       const result = await openFromLibrary({ file });
       setOpened((list) => withOpened(list, result));
@@ -102,7 +103,7 @@ export function DesktopRoot() {
 
   // Made anew only when the active archive changes, so the message list is not drawn again for nothing.
   const media = useMemo(() => (active ? new DesktopMedia(active.id, active.media) : null), [active]);
-  const messages = useMemo(() => (active && isRecord(active.chat) ? active.chat.messages : undefined), [active]);
+  const messages = useMemo(() => (active && isPlainObject(active.chat) ? active.chat.messages : undefined), [active]);
 
   if (active && manifest && media) {
     const meSender = resolveMeSender(store.settings.meSender, manifest.meSender, manifest.participants);

@@ -13,7 +13,8 @@ import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } f
 import { SearchBar } from '../search/SearchBar';
 import { SettingsSheet } from '../settings/SettingsSheet';
 import { MessageList } from './MessageList';
-import { readMessages, textList } from './messages';
+import { readMessages } from './messages';
+import { isNonEmptyText, textList } from '../values';
 import { avatarOf } from './people';
 
 /** The "↓" button shows while more than this many pixels of the chat lie below the view. */
@@ -34,10 +35,6 @@ export interface ChatScreenProps {
   carriedThemes: readonly Theme[];
   participants: readonly string[];
   onBack?: () => void;
-}
-
-function nonEmptyText(value: unknown): string | undefined {
-  return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
 /** The conversation of the active archive: header, message area, "↓" button and the layers over them. */
@@ -128,8 +125,8 @@ export function ChatScreen({
     area?.scrollTo({ top: area.scrollHeight, behavior: 'smooth' });
   };
 
-  const shownName = nonEmptyText(settings?.displayName) ?? title;
-  const subtitle = nonEmptyText(settings?.subtitle) ?? '';
+  const shownName = isNonEmptyText(settings?.displayName) ? settings.displayName : title;
+  const subtitle = isNonEmptyText(settings?.subtitle) ? settings.subtitle : '';
   const text = (key: Parameters<typeof lookupText>[1]) => lookupText(locale, key);
 
   return (

@@ -1,5 +1,5 @@
 import type { Attachment, ChatMessage } from '../types';
-import { isPlainObject } from '../preferences/viewerSettings';
+import { isPlainObject } from '../values';
 
 function textOr(value: unknown, fallback: string): string {
   return typeof value === 'string' ? value : fallback;
@@ -31,9 +31,4 @@ function readMessage(value: Record<string, unknown>): ChatMessage {
 export function readMessages(messages: unknown): readonly ChatMessage[] {
   if (!Array.isArray(messages)) return [];
   return messages.filter(isPlainObject).map(readMessage);
-}
-
-/** The texts of a list; anything but a list is empty. */
-export function textList(value: unknown): readonly string[] {
-  return Array.isArray(value) ? value.filter((item): item is string => typeof item === 'string') : [];
 }

@@ -1,4 +1,4 @@
-import { textList } from './messages';
+import { textList } from '../values';
 
 /** The stored choice when it names a participant (case-sensitive), else the manifest's `meSender`. */
 export function resolveMeSender(savedMeSender: unknown, manifestMeSender: unknown, participants: unknown): string {

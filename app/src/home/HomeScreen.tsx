@@ -2,7 +2,8 @@ import { useState } from 'react';
 import type { LibraryList, Locale } from '../types';
 import { lookupText, type TextKey } from '../i18n/texts';
 import { datePart, pickArchiveFile } from '../library/library';
-import { isRecord, readDateRange } from '../library/manifest';
+import { readDateRange } from '../library/manifest';
+import { isPlainObject } from '../values';
 import { confirm } from '../shell/confirm';
 import { LocaleSwitch } from './LocaleSwitch';
 
@@ -36,11 +37,11 @@ function entryRows(library: LibraryList): EntryRow[] {
   const seen = new Map<string, number>();
   const rows: EntryRow[] = [];
   for (const element of library) {
-    if (!isRecord(element)) continue;
+    if (!isPlainObject(element)) continue;
     const id = typeof element.id === 'string' ? element.id : '';
     const occurrence = seen.get(id) ?? 0;
     seen.set(id, occurrence + 1);
-    const range = 'dateRange' in element ? readDateRange(element.dateRange) : undefined;
+    const range = readDateRange(element.dateRange);
     rows.push({
       key: `${id}#${occurrence}`,
       id,

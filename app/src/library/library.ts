@@ -5,7 +5,7 @@ import { open } from '../shell/dialog';
 import { copyFile, exists, mkdir, readTextFile, remove, writeTextFile } from '../shell/fs';
 import { join, resolveDirectory } from '../shell/path';
 import type { LibraryEntry, LibraryList, OpenResult, Theme, ThemeRecord } from '../types';
-import { isRecord } from './manifest';
+import { isNonEmptyText, isPlainObject } from '../values';
 
 const folder = 'zelvantos';
 const indexPath = `${folder}/index.json`;
@@ -21,15 +21,11 @@ export function isArchiveId(id: unknown): id is string {
   return typeof id === 'string' && /^[0-9a-f]{16}$/.test(id);
 }
 
-function nonEmptyText(value: unknown): value is string {
-  return typeof value === 'string' && value !== '';
-}
-
 /** The library's title of an archive: its manifest's `title`, else `displayName`, else "Zelvanto". */
 export function libraryTitle(manifest: unknown): string {
-  if (isRecord(manifest)) {
-    if (nonEmptyText(manifest.title)) return manifest.title;
-    if (nonEmptyText(manifest.displayName)) return manifest.displayName;
+  if (isPlainObject(manifest)) {
+    if (isNonEmptyText(manifest.title)) return manifest.title;
+    if (isNonEmptyText(manifest.displayName)) return manifest.displayName;
   }
   return 'Zelvanto';
 }
@@ -41,7 +37,7 @@ export function datePart(date: string): string {
 
 /** The `id` of an index element, or undefined for an element that is not an object. */
 export function entryId(element: unknown): unknown {
-  return isRecord(element) ? element.id : undefined;
+  return isPlainObject(element) ? element.id : undefined;
 }
 
 /** The file-open dialog for one archive; null when the user chose nothing. */
@@ -133,11 +129,11 @@ export async function importArchive(path: string): Promise<Imported> {
   const copy = await join(await resolveDirectory('appLocalData'), file);
   if (copy !== path) await copyFile(path, file, { toPathBaseDir: 'appLocalData' });
   const manifest = opened.manifest;
-  const dateRange = isRecord(manifest) ? manifest.dateRange : undefined;
+  const dateRange = isPlainObject(manifest) ? manifest.dateRange : undefined;
   const entry: LibraryEntry = {
     id: opened.id,
     title: libraryTitle(manifest),
-    ...(isRecord(dateRange) && { dateRange }),
+    ...(isPlainObject(dateRange) && { dateRange }),
     file,
     addedAt: new Date().toISOString(),
   };

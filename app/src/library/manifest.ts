@@ -1,7 +1,5 @@
 import type { DateRange, Manifest } from '../types';
-import { isPlainObject as isRecord } from '../preferences/viewerSettings';
-
-export { isRecord };
+import { isPlainObject, textList } from '../values';
 
 function text(value: unknown): string | undefined {
   return typeof value === 'string' ? value : undefined;
@@ -9,7 +7,7 @@ function text(value: unknown): string | undefined {
 
 /** A `dateRange` the screens can show: an object whose `from` and `to` are both texts. */
 export function readDateRange(value: unknown): DateRange | undefined {
-  if (!isRecord(value)) return undefined;
+  if (!isPlainObject(value)) return undefined;
   const from = text(value.from);
   const to = text(value.to);
   return from !== undefined && to !== undefined ? { from, to } : undefined;
@@ -21,7 +19,7 @@ export function readDateRange(value: unknown): DateRange | undefined {
  * texts among `participants` are kept.
  */
 export function readManifest(raw: unknown): Manifest {
-  const source = isRecord(raw) ? raw : {};
+  const source = isPlainObject(raw) ? raw : {};
   const displayName = text(source.displayName);
   const dateRange = readDateRange(source.dateRange);
   const skin = text(source.skin);
@@ -31,8 +29,6 @@ export function readManifest(raw: unknown): Manifest {
     ...(dateRange !== undefined && { dateRange }),
     ...(skin !== undefined && { skin }),
     meSender: text(source.meSender) ?? '',
-    participants: Array.isArray(source.participants)
-      ? source.participants.filter((name): name is string => typeof name === 'string')
-      : [],
+    participants: textList(source.participants),
   };
 }

@@ -1,4 +1,5 @@
 import type { ViewerSettings, ViewerSettingsCollection } from '../types';
+import { isPlainObject } from '../values';
 
 const viewerSettingsKey = 'zelvantochat.viewer-settings.v1';
 
@@ -6,9 +7,6 @@ const textFields = ['skin', 'palette', 'meSender', 'displayName', 'subtitle'] as
 
 export type ViewerSettingsUpdate = { readonly [K in (typeof textFields)[number]]?: string | undefined };
 
-export function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The stored collection; storage that fails, text that does not parse or a value that is no object gives {}. */
 export function loadViewerSettings(): ViewerSettingsCollection {

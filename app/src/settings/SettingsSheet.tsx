@@ -4,6 +4,7 @@ import { lookupText } from '../i18n/texts';
 import type { ViewerSettingsUpdate } from '../preferences/viewerSettings';
 import { SheetOverlay } from '../ui/SheetOverlay';
 import { hintKey, orderPalettes, paletteDotBackground, swatchClass } from './options';
+import { isNonEmptyText } from '../values';
 
 /** The doodle tile is the project's own artwork; the credit names it and its licence. */
 export const doodleCredit = 'Doodles de ZelvantoChat (CC BY-SA 4.0)';
@@ -22,10 +23,6 @@ export interface SettingsSheetProps {
   activeMeSender: string;
   onChange: (partial: ViewerSettingsUpdate) => void;
   onClose: () => void;
-}
-
-function storedText(value: unknown): string | undefined {
-  return typeof value === 'string' && value !== '' ? value : undefined;
 }
 
 /** A trimmed field, or no value when nothing but blanks is left. */
@@ -57,8 +54,8 @@ export function SettingsSheet({
   onClose,
 }: SettingsSheetProps) {
   const text = (key: Parameters<typeof lookupText>[1]) => lookupText(locale, key);
-  const [name, setName] = useState(() => storedText(settings?.displayName) ?? defaultName);
-  const [subtitle, setSubtitle] = useState(() => storedText(settings?.subtitle) ?? defaultSubtitle);
+  const [name, setName] = useState(() => (isNonEmptyText(settings?.displayName) ? settings.displayName : defaultName));
+  const [subtitle, setSubtitle] = useState(() => (isNonEmptyText(settings?.subtitle) ? settings.subtitle : defaultSubtitle));
 
   const save = () => {
     onChange({ displayName: fieldValue(name), subtitle: fieldValue(subtitle) });

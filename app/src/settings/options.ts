@@ -1,5 +1,6 @@
 import type { Palette } from '../types';
 import type { TextKey } from '../i18n/texts';
+import { isNonEmptyText } from '../values';
 
 /** The light palettes in their order, then the dark ones in theirs. */
 export function orderPalettes(palettes: readonly Palette[]): Palette[] {
@@ -26,7 +27,7 @@ const fallbackOutgoing = '#dcf8c6';
 
 function colourOr(palette: Palette, key: string, fallback: string): string {
   const value = Object.hasOwn(palette.colors, key) ? palette.colors[key] : undefined;
-  return typeof value === 'string' && value !== '' ? value : fallback;
+  return isNonEmptyText(value) ? value : fallback;
 }
 
 /** A palette dot's fill: its chat background and its outgoing bubble, split on the diagonal. */

@@ -1,5 +1,6 @@
 import type { Theme, ThemeOption } from '../types';
 import { builtinThemes } from './builtinThemes';
+import { isNonEmptyText } from '../values';
 
 export const defaultSkin = 'classic';
 
@@ -15,10 +16,6 @@ export function findTheme(id: string, carried: readonly Theme[]): Theme | undefi
 
 export function listThemeOptions(carried: readonly Theme[]): ThemeOption[] {
   return allThemes(carried).map(({ id, label, hint }) => ({ id, label, hint }));
-}
-
-function isNonEmptyText(value: unknown): value is string {
-  return typeof value === 'string' && value !== '';
 }
 
 export interface SkinChoice {

@@ -109,7 +109,7 @@ try {
     const file = await packArchive({
       packTool,
       mediaScript,
-      folder: path.join(home, `charla-${count}`),
+      file: path.join(home, `charla-${count}.zelvanto`),
       manifest: { title, meSender: 'Ana', participants: ['Ana', 'Luis'] },
       chat: chatOf(count),
     });

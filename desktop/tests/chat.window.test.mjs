@@ -61,7 +61,7 @@ before(async () => {
   const file = await packArchive({
     packTool,
     mediaScript,
-    folder: path.join(home, 'elsewhere', 'chiloe'),
+    file: path.join(home, 'elsewhere', 'chiloe.zelvanto'),
     manifest: { title: 'Viaje a Chiloé', meSender: 'Ana', participants: ['Ana', 'Luis'] },
     chat,
     themes: ['faro'],

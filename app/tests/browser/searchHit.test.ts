@@ -18,7 +18,7 @@ afterAll(async () => {
 
 declare global {
   interface Window {
-    watched?: { flash: [number, boolean][]; scrollTops: number[]; settled: boolean };
+    watched?: { flash: boolean[]; marked: number[]; scrollTops: number[]; settled: boolean };
   }
 }
 
@@ -32,12 +32,26 @@ test('a hit far below scrolls smoothly until its middle is the middle of the vie
   await page.evaluate(() => {
     const hit = document.getElementById('m300')!;
     const area = document.querySelector('main.chat-body')!;
-    const watched = { flash: [] as [number, boolean][], scrollTops: [] as number[], settled: false };
+    const watched = { flash: [] as boolean[], marked: [] as number[], scrollTops: [] as number[], settled: false };
     window.watched = watched;
-    new MutationObserver(() => watched.flash.push([performance.now(), hit.classList.contains('flash')])).observe(hit, {
+    // The observer sees every state the class goes through, whoever changes it; it runs after the task
+    // that made the change, so the times come from the calls themselves.
+    new MutationObserver(() => watched.flash.push(hit.classList.contains('flash'))).observe(hit, {
       attributes: true,
       attributeFilter: ['class'],
     });
+    const { add, remove } = DOMTokenList.prototype;
+    const mark = (list: DOMTokenList, tokens: string[]) => {
+      if (list === hit.classList && tokens.includes('flash')) watched.marked.push(performance.now());
+    };
+    DOMTokenList.prototype.add = function (...tokens: string[]) {
+      mark(this, tokens);
+      add.apply(this, tokens);
+    };
+    DOMTokenList.prototype.remove = function (...tokens: string[]) {
+      mark(this, tokens);
+      remove.apply(this, tokens);
+    };
     // Until the position has moved and then stayed put for ten frames.
     const frame = () => {
       const tops = watched.scrollTops;
@@ -51,15 +65,15 @@ test('a hit far below scrolls smoothly until its middle is the middle of the vie
 
   await page.locator('.searchbar input').fill('mensaje 300');
   expect(await page.locator('.search-count').textContent()).toBe('1/1');
-  await page.waitForFunction(() => window.watched!.flash.some(([, on]) => !on), undefined, { timeout: 5000 });
+  await page.waitForFunction(() => window.watched!.flash.some((on) => !on), undefined, { timeout: 5000 });
   await page.waitForFunction(() => window.watched!.settled, undefined, { timeout: 10_000 });
 
-  const { flash, scrollTops } = (await page.evaluate(() => window.watched))!;
-  expect(flash.map(([, on]) => on)).toEqual([true, false]);
-  const shown = flash[1]![0] - flash[0]![0];
-  // The observer sees the class added a little after the timer was set, and the machine is shared:
-  // the bounds only tell 1.3 s from any other length a mistake would give.
-  expect(shown).toBeGreaterThan(1250);
+  const { flash, marked, scrollTops } = (await page.evaluate(() => window.watched))!;
+  expect(flash).toEqual([true, false]);
+  expect(marked).toHaveLength(2);
+  const shown = marked[1]! - marked[0]!;
+  // A timer never fires early; on a shared machine it may fire late, so the upper bound is loose.
+  expect(shown).toBeGreaterThanOrEqual(1299);
   expect(shown).toBeLessThan(2000);
 
   const [first, last] = [scrollTops[0]!, scrollTops.at(-1)!];

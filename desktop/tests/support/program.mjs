@@ -1,6 +1,7 @@
 // Steps shared by the tests that drive the whole program in its real window.
 import { execFile } from 'node:child_process';
-import { cp, mkdir, writeFile } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
@@ -16,11 +17,17 @@ export async function launch(program, home) {
   return app;
 }
 
-// Imports `file` as a user does: the open button, then the native dialog.
+// Imports `file` as a user does: the open button, then the native dialog. A dialog that did not take
+// the typed path is cancelled and opened again, twice at most.
 export async function importThroughDialog(app, file) {
-  await app.click('.zv-open');
-  await app.waitFor("return document.querySelector('.zv-open')?.disabled === true");
-  await app.chooseInOpenDialog(file);
+  for (let attempt = 1; ; attempt += 1) {
+    await app.waitFor("return document.querySelector('.zv-open')?.disabled === false");
+    await app.click('.zv-open');
+    await app.waitFor("return document.querySelector('.zv-open')?.disabled === true");
+    if (await app.chooseInOpenDialog(file)) break;
+    if (attempt === 3) throw new Error(`the open dialog did not take ${file} in three tries`);
+    console.error(`# the open dialog did not take ${file}; opening it again`);
+  }
   await app.waitFor('return document.querySelector(".chat-header .back") !== null');
 }
 
@@ -32,18 +39,23 @@ export async function back(app) {
 // The themes an archive of the tests may carry, by directory name.
 export const themeFixtures = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'fixtures', 'themes');
 
-// Writes manifest.json, chat.json, the media made by make-media.sh and the
-// named theme fixtures into a folder and seals it with the pack tool; answers
-// the archive's path.
-export async function packArchive({ packTool, mediaScript, folder, manifest, chat, themes = [] }) {
-  await mkdir(path.join(folder, 'media'), { recursive: true });
-  await run('bash', [mediaScript, path.join(folder, 'media')]);
-  for (const theme of themes) {
-    await cp(path.join(themeFixtures, theme), path.join(folder, 'themes', theme), { recursive: true });
+// Writes manifest.json, chat.json, the media made by make-media.sh and the named theme fixtures into
+// a folder of its own and seals it with the pack tool as `file`. The folder is removed afterwards, so
+// nothing beside the archive shares its name's start and the open dialog's completion has one answer.
+export async function packArchive({ packTool, mediaScript, file, manifest, chat, themes = [] }) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'zelvanto-archive-'));
+  try {
+    await mkdir(path.join(folder, 'media'), { recursive: true });
+    await run('bash', [mediaScript, path.join(folder, 'media')]);
+    for (const theme of themes) {
+      await cp(path.join(themeFixtures, theme), path.join(folder, 'themes', theme), { recursive: true });
+    }
+    await writeFile(path.join(folder, 'manifest.json'), JSON.stringify(manifest));
+    await writeFile(path.join(folder, 'chat.json'), JSON.stringify(chat));
+    await mkdir(path.dirname(file), { recursive: true });
+    await run(packTool, [folder, file]);
+    return file;
+  } finally {
+    await rm(folder, { recursive: true, force: true });
   }
-  await writeFile(path.join(folder, 'manifest.json'), JSON.stringify(manifest));
-  await writeFile(path.join(folder, 'chat.json'), JSON.stringify(chat));
-  const file = `${folder}.zelvanto`;
-  await run(packTool, [folder, file]);
-  return file;
 }

@@ -201,22 +201,42 @@ export class App {
 
   // Chooses `file` in the native file-open dialog once it shows: the dialog is the second window on
   // the screen; its location field takes the typed path and Return accepts it, as a user would do.
-  async chooseInOpenDialog(file) {
+  // Answers true once the dialog has closed on the choice. A dialog that is still open after that
+  // (a key that reached it before it took the focus, a completion list that took the Return) is
+  // photographed to `failedShot` when given, cancelled with Escape, and answered false, so the caller
+  // can open it again.
+  async chooseInOpenDialog(file, { failedShot } = {}) {
     const xdotool = (...args) => run('xdotool', args, this.env);
+    const visibleWindows = async () =>
+      (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
     const dialog = await until('the open dialog', async () => {
-      const windows = (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
+      const windows = await visibleWindows();
       return windows.length > 1 ? windows.at(-1) : null;
     });
     await xdotool('windowfocus', '--sync', dialog);
+    // Keys sent before GTK has taken the focus are lost; a busy machine can take a while.
+    await until('the open dialog to take the focus', async () => (await xdotool('getwindowfocus')).trim() === dialog, {
+      timeout: 5_000,
+    }).catch(() => {});
+    await sleep(300);
     await xdotool('key', '--clearmodifiers', 'ctrl+l');
-    await sleep(200);
+    await sleep(300);
     await xdotool('type', '--delay', '2', file);
-    await sleep(200);
+    await sleep(300);
     await xdotool('key', 'Return');
-    await until('the dialog to close', async () => {
-      const windows = (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
-      return windows.length === 1;
+    const closed = await until('the dialog to close', async () => (await visibleWindows()).length === 1, {
+      timeout: 10_000,
+    }).catch(() => false);
+    if (closed) return true;
+    if (failedShot) await this.screenshotScreen(failedShot).catch(() => {});
+    await until('the dialog to cancel', async () => {
+      if ((await visibleWindows()).length === 1) return true;
+      await xdotool('windowfocus', '--sync', dialog).catch(() => {});
+      await xdotool('key', 'Escape');
+      await sleep(500);
+      return false;
     });
+    return false;
   }
 
   // Writes a PNG of the window's page to `file`.

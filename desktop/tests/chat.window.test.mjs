@@ -190,12 +190,16 @@ test('the date navigator lists the months and jumps to one', async () => {
 });
 
 test('theme, palette and participant are stored at once, the name by Save, and all survive a restart', async () => {
+  // The blur behind the bubbles is there only under a theme that blurs (Faro: 4px).
+  const bubbleBlur = () => app.execute("return getComputedStyle(document.querySelector('.bubble')).getPropertyValue('backdrop-filter')");
+  assert.equal(await bubbleBlur(), 'none');
   await app.click(headerButton(3));
   await app.waitFor("return document.querySelector('.sheet .skin-option') !== null");
   const chooseSkin = (label) => app.execute(`[...document.querySelectorAll('.sheet .skin-options')[0].querySelectorAll('.skin-option')]
     .find((b) => b.querySelector('.skin-label').textContent === arguments[0]).click()`, [label]);
   await chooseSkin('Faro');
   await app.waitFor("return document.documentElement.getAttribute('data-skin') === 'faro'");
+  assert.equal(await bubbleBlur(), 'blur(4px)');
   await app.waitFor("return document.querySelectorAll('.sheet .palette-dot').length === 3");
   await app.click('.sheet .palette-dot[title="Atardecer"]');
   await app.waitFor("return document.documentElement.style.getPropertyValue('--wa-bg') === '#f6dfcf'");

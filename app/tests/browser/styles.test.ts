@@ -123,7 +123,8 @@ describe('message column', () => {
   });
 
   test.each([
-    ['no metrics: square top-left corner, no border, no blur', {}, '0px', '0px', 'blur(0px)'],
+    ['no metrics: square top-left corner, no border, no blur', {}, '0px', '0px', 'none'],
+    ['a zero blur is no filter at all', { '--bubble-blur': '0px' }, '0px', '0px', 'none'],
     [
       'the theme metrics',
       { '--bubble-in-radius': '18px', '--bubble-border-width': '2px', '--bubble-blur': '4px' },
@@ -178,7 +179,7 @@ describe('theme properties', () => {
 
   const classicLook = {
     '#in': { 'background-color': 'rgb(255, 255, 255)', color: 'rgb(17, 27, 33)', 'border-top-color': 'rgba(0, 0, 0, 0)' },
-    '#out': { 'background-color': 'rgb(220, 248, 198)', 'border-top-width': '0px', 'backdrop-filter': 'blur(0px)' },
+    '#out': { 'background-color': 'rgb(220, 248, 198)', 'border-top-width': '0px', 'backdrop-filter': 'none' },
     '#chip': { 'background-color': 'rgba(0, 0, 0, 0.05)' },
     '.chat': { 'background-color': 'rgb(236, 229, 221)' },
     '.chat-header': { 'background-color': 'rgb(7, 94, 84)' },

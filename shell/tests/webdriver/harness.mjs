@@ -203,9 +203,8 @@ export class App {
   // the screen; its location field takes the typed path and Return accepts it, as a user would do.
   // Answers true once the dialog has closed on the choice. A dialog that is still open after that
   // (a key that reached it before it took the focus, a completion list that took the Return) is
-  // photographed to `failedShot` when given, cancelled with Escape, and answered false, so the caller
-  // can open it again.
-  async chooseInOpenDialog(file, { failedShot } = {}) {
+  // cancelled with Escape and answered false, so the caller can open it again.
+  async chooseInOpenDialog(file) {
     const xdotool = (...args) => run('xdotool', args, this.env);
     const visibleWindows = async () =>
       (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
@@ -228,7 +227,6 @@ export class App {
       timeout: 10_000,
     }).catch(() => false);
     if (closed) return true;
-    if (failedShot) await this.screenshotScreen(failedShot).catch(() => {});
     await until('the dialog to cancel', async () => {
       if ((await visibleWindows()).length === 1) return true;
       await xdotool('windowfocus', '--sync', dialog).catch(() => {});

@@ -1,16 +1,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { LibraryList, Locale, OpenResult } from './types';
-import { lookupText } from './i18n/texts';
 import { initialLocale, saveLocale } from './i18n/locale';
 import { viewerSettingsStore } from './preferences/viewerSettingsStore';
 import { resolveActiveTheme } from './theme/themes';
 import { systemPrefersDark } from './theme/variables';
 import { useThemeApplication } from './theme/useThemeApplication';
-import { HomeScreen } from './home/HomeScreen';
+import { HomeScreen, TextFailure } from './home/HomeScreen';
 import { ChatScreen } from './chat/ChatScreen';
 import { chatTitle, resolveMeSender } from './chat/people';
 import { DesktopMedia } from './media/DesktopMedia';
-import { entryId, importArchive, libraryCopyPath, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
+import { entryId, importArchive, isEntryOf, libraryCopyPath, loadLibrary, openFromLibrary, removeFromLibrary } from './library/library';
 import { readManifest } from './library/manifest';
 import { isPlainObject } from './values';
 
@@ -69,31 +68,30 @@ export function DesktopRoot() {
     setActiveId(result.id);
   }, []);
 
-  const onSelect = useCallback(
-    async (id: string) => {
-      if (current.current.opened.some((archive) => archive.id === id)) {
-        setActiveId(id);
-        return;
-      }
-      const entry = current.current.library.find((element) => entryId(element) === id);
-      if (!isPlainObject(entry)) return;
-      const file = typeof entry.file === 'string' ? entry.file : libraryCopyPath(id);
-      const result = await openFromLibrary({ file });
-      setOpened((list) => withOpened(list, result));
-      // The copy was replaced by another archive's file: that one is open now, but it is not this entry.
-      if (result.id !== id) throw new Error(lookupText(locale, 'home.copy_replaced'));
+  const onSelect = useCallback(async (id: unknown) => {
+    if (typeof id === 'string' && current.current.opened.some((archive) => archive.id === id)) {
       setActiveId(id);
-    },
-    [locale],
-  );
+      return;
+    }
+    const entry = current.current.library.find((element) => isEntryOf(element, id));
+    if (!isPlainObject(entry)) return;
+    const file = typeof entry.file === 'string' ? entry.file : typeof id === 'string' ? libraryCopyPath(id) : null;
+    // The copy was replaced by another archive's file (that one is open now, but it is not this
+    // entry), or a hand-edited entry names no copy at all: either way the row is to be removed.
+    if (file === null) throw new TextFailure('home.copy_replaced');
+    const result = await openFromLibrary({ file });
+    setOpened((list) => withOpened(list, result));
+    if (result.id !== id) throw new TextFailure('home.copy_replaced');
+    setActiveId(result.id);
+  }, []);
 
   const { remove: forgetSettings } = store;
   const onRemove = useCallback(
-    async (id: string) => {
+    async (id: unknown) => {
       const list = await removeFromLibrary(id);
       setLibrary(list);
       setOpened((archives) => archives.filter((archive) => archive.id !== id));
-      forgetSettings(id);
+      if (typeof id === 'string') forgetSettings(id);
       setActiveId((shown) => (shown === id ? null : shown));
     },
     [forgetSettings],

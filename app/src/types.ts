@@ -112,8 +112,27 @@ export interface Attachment {
   readonly omitted: boolean;
 }
 
+/**
+ * One message as chat.json holds it, with the keys the chat view reads: what `MessageList` and
+ * `MessageRow` take.
+ */
+export interface Message {
+  /** Unique in the chat; names the row "m" + id. */
+  readonly id: string | number;
+  /** YYYY-MM-DDTHH:MM:SS in the export's local time. */
+  readonly ts: string;
+  /** Null or absent for a message without a sender. */
+  readonly sender?: string | null;
+  /** "system" draws a centred line; any other value a bubble. */
+  readonly kind: string;
+  /** The bubble's caption or the system line; may be absent or empty. */
+  readonly text?: string;
+  readonly attachment?: Attachment | null;
+  readonly edited?: boolean;
+}
+
 /** One message of chat.json, its keys read into the types the chat view relies on. */
-export interface ChatMessage {
+export interface ChatMessage extends Message {
   /** A number or a text in chat.json; kept as its text, which names the row "m" + id. */
   readonly id: string;
   /** YYYY-MM-DDTHH:MM:SS in the export's local time; "" when chat.json held no text. */

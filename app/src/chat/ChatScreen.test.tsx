@@ -253,7 +253,7 @@ describe('rows', () => {
     const bubble = root.querySelector('.bubble')!;
     expect(childClasses(bubble)).toEqual(['img.photo', 'div.text', 'div.meta']);
     expect(bubble.querySelector('.text')!.innerHTML).toBe(
-      '<span>mira </span><a href="https://a.es/x)." target="_blank" rel="noopener noreferrer">https://a.es/x).</a><span>\notra línea</span>',
+      '<span>mira </span><a href="https://a.es/x)." target="_blank" rel="noopener noreferrer" dir="ltr">https://a.es/x).</a><span>\notra línea</span>',
     );
     expect(bubble.querySelector('.meta')!.innerHTML).toBe('<span class="edited">editado</span><span class="time">09:05</span>');
   });
@@ -511,5 +511,20 @@ describe('date navigator', () => {
     expect(scrolled).toEqual([root.querySelector('.date-sep#day-2024-02-10')]);
     expect(scrolled[0]!.className).toBe('date-sep');
     expect(root.querySelector('.sheet-overlay')).toBeNull();
+  });
+
+  test.each([
+    { ts: '2024-3-05T10:00:00', year: '2024', day: 'day-2024-3-05T' },
+    { ts: 'abcd-ef-gh', year: 'abcd', day: 'day-abcd-ef-gh' },
+  ])('a time stamp $ts of the wrong form: its separator has a month button "?" under $year that jumps to it', ({ ts, year, day }) => {
+    const { root } = chat({ locale: 'en', messages: [message('2024-03-01T10:00:00'), message(ts)] });
+    expect(Array.from(root.querySelectorAll('.date-sep'), (sep) => sep.id)).toEqual(['day-2024-03-01', day]);
+    fireEvent.click(screen.getByLabelText('Jump to date'));
+    const sheet = root.querySelector('.sheet.datenav')!;
+    expect(sheet.textContent).not.toMatch(/NaN/);
+    const block = Array.from(sheet.querySelectorAll('.datenav-year')).find((entry) => entry.querySelector('.datenav-ylabel')!.textContent === year)!;
+    const question = Array.from(block.querySelectorAll('.datenav-month')).find((button) => button.textContent === '?')!;
+    fireEvent.click(question);
+    expect(scrolled).toEqual([root.querySelector(`[id="${day}"]`)]);
   });
 });

@@ -1,12 +1,12 @@
 import { memo, type ReactNode } from 'react';
-import type { ChatMessage, Locale } from '../types';
+import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { MessageRow } from './MessageRow';
 import { senderKey } from './people';
 
 export interface MessageListProps {
-  messages: readonly ChatMessage[];
+  messages: readonly Message[];
   media: DesktopMedia;
   meSender: string;
   locale?: Locale;

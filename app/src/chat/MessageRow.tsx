@@ -1,18 +1,31 @@
 import { memo } from 'react';
-import type { ChatMessage, Locale } from '../types';
+import type { Locale, Message } from '../types';
 import { lookupText } from '../i18n/texts';
 import { AttachmentView } from '../media/AttachmentView';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { timeOf } from './dates';
-import { splitLinks } from './links';
+import { linkLabel, splitLinks } from './links';
+import { isNonEmptyText } from '../values';
 
 export interface MessageRowProps {
-  msg: ChatMessage;
+  msg: Message;
   media: DesktopMedia;
   mine: boolean;
   domId: string;
   locale: Locale;
   onOpenImage: (src: string) => void;
+}
+
+function LinkLabel({ text }: { text: string }) {
+  return linkLabel(text).map((piece, index) =>
+    'control' in piece ? (
+      <span key={index} className="bidi-control">
+        {piece.control}
+      </span>
+    ) : (
+      piece.text
+    ),
+  );
 }
 
 function TextBlock({ text }: { text: string }) {
@@ -22,8 +35,10 @@ function TextBlock({ text }: { text: string }) {
         piece.href === undefined ? (
           <span key={index}>{piece.text}</span>
         ) : (
-          <a key={index} href={piece.href} target="_blank" rel="noopener noreferrer">
-            {piece.text}
+          // Isolated and left to right, with its bidirectional controls shown rather than obeyed:
+          // what the link shows is the address it opens, in the order it is written.
+          <a key={index} href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
+            <LinkLabel text={piece.text} />
           </a>
         ),
       )}
@@ -50,7 +65,7 @@ export const MessageRow = memo(function MessageRow({ msg, media, mine, domId, lo
     <div className={`row ${side}`} id={domId}>
       <div className={bubbleClass}>
         {attachment && <AttachmentView att={attachment} media={media} locale={locale} onOpenImage={onOpenImage} />}
-        {msg.text !== '' && <TextBlock text={msg.text} />}
+        {isNonEmptyText(msg.text) && <TextBlock text={msg.text} />}
         <div className="meta">
           {msg.edited && <span className="edited">{lookupText(locale, 'chat.edited')}</span>}
           <span className="time">{timeOf(msg.ts)}</span>

@@ -4,8 +4,9 @@ export interface TextPiece {
   readonly href?: string;
 }
 
-// Lower-case scheme only, greedy up to the next white space: trailing punctuation belongs to the link.
-const linkPattern = /https?:\/\/\S+/g;
+// Lower-case scheme only, greedy up to the next white space (Unicode's White_Space set, so U+0085
+// ends a link and U+FEFF does not): trailing punctuation belongs to the link.
+const linkPattern = /https?:\/\/\P{White_Space}+/gu;
 
 /** The text cut into plain pieces and link pieces, in order; empty plain pieces are left out. */
 export function splitLinks(text: string): TextPiece[] {
@@ -17,5 +18,29 @@ export function splitLinks(text: string): TextPiece[] {
     rest = match.index + match[0].length;
   }
   if (rest < text.length || pieces.length === 0) pieces.push({ text: text.slice(rest) });
+  return pieces;
+}
+
+/** A piece of a link as it is shown: text, or a bidirectional control drawn as its code point. */
+export type LinkLabelPiece = { readonly text: string } | { readonly control: string };
+
+// Marks, embeddings, overrides and isolates: the characters that make the bidirectional algorithm
+// reorder text, which would let a link show another address than it opens.
+const bidiControls = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
+/**
+ * A link's text as it is shown (its address stays the matched characters): every bidirectional
+ * control becomes a piece of its own, named by its code point (U+202E), to be drawn visibly
+ * instead of obeyed.
+ */
+export function linkLabel(text: string): LinkLabelPiece[] {
+  const pieces: LinkLabelPiece[] = [];
+  let rest = 0;
+  for (const match of text.matchAll(bidiControls)) {
+    if (match.index > rest) pieces.push({ text: text.slice(rest, match.index) });
+    pieces.push({ control: `U+${match[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}` });
+    rest = match.index + 1;
+  }
+  if (rest < text.length) pieces.push({ text: text.slice(rest) });
   return pieces;
 }

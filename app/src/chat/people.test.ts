@@ -40,6 +40,12 @@ test.each([
   // The locale-independent mapping: a Turkish dotted capital I is not folded to a plain i.
   ['İ', 'i̇'],
   ['', ''],
+  // Unicode's White_Space set: NEL and the other separators are trimmed, the byte order mark is not.
+  ['\u0085Ana\u2028', 'ana'],
+  ['\u1680\u3000Ana\u205f\u202f', 'ana'],
+  ['\ufeffAna\ufeff', '\ufeffana\ufeff'],
+  [null, ''],
+  [undefined, ''],
 ])('senderKey(%j) is %j', (sender, key) => {
   expect(senderKey(sender)).toBe(key);
 });

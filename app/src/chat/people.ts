@@ -26,9 +26,15 @@ export function chatTitle(
   return displayName;
 }
 
-/** A sender as compared with the user's participant: trimmed, lower-cased without regard to any locale. */
-export function senderKey(sender: string): string {
-  return sender.trim().toLowerCase();
+// Unicode's White_Space set, not JavaScript's: U+0085 is white space, U+FEFF is not.
+const edgeWhiteSpace = /^\p{White_Space}+|\p{White_Space}+$/gu;
+
+/**
+ * A sender as compared with the user's participant: white space trimmed at both ends, lower-cased
+ * without regard to any locale. A message without a sender (null or absent) counts as the empty text.
+ */
+export function senderKey(sender: string | null | undefined): string {
+  return (sender ?? '').replace(edgeWhiteSpace, '').toLowerCase();
 }
 
 /** The first code point of the shown name (a surrogate pair stays whole), or "♡" for an empty name. */

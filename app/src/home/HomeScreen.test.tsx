@@ -212,6 +212,48 @@ describe('opening an entry', () => {
   });
 });
 
+test('the error line of a replaced copy is drawn again in the language chosen after it', async () => {
+  disk.dirs.add(disk.at('zelvantos'));
+  disk.files.set(disk.at(copyB), archiveFile('viaje'));
+  disk.files.set(disk.at(index), JSON.stringify([entryB]));
+  await renderHome();
+  await act(async () => fireEvent.click(entryButton('Boda de Luis')));
+  expect(document.querySelector('.error')!.textContent).toMatch(/^La copia guardada ya no es este zelvanto/);
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'English' })));
+  expect(document.querySelector('.error')!.textContent).toMatch(/^The saved copy is no longer this memory/);
+});
+
+describe('an index element without a text id', () => {
+  test.each([
+    { case: 'no id at all', fields: {} },
+    { case: 'a number', fields: { id: 42 } },
+    { case: 'null', fields: { id: null } },
+    { case: 'an object', fields: { id: { n: 1 } } },
+    { case: 'a list', fields: { id: [idA] } },
+  ])('$case: opening it says to remove it, and removing it drops it alone', async ({ fields }) => {
+    disk.dirs.add(disk.at('zelvantos'));
+    disk.files.set(disk.at(copyA), archiveFile('viaje'));
+    const odd = { ...fields, title: 'Sin id', file: copyA };
+    disk.files.set(disk.at(index), JSON.stringify(['texto', odd, entryB, { title: 'Sin archivo', id: [] }]));
+    await renderHome();
+
+    await act(async () => fireEvent.click(entryButton('Sin id')));
+    expect(document.querySelector('.error')!.textContent).toMatch(/^La copia guardada ya no es este zelvanto/);
+    expect(screen.queryByRole('button', { name: 'Volver a mis zelvantos' })).toBeNull();
+    await act(async () => fireEvent.click(entryButton('Sin archivo')));
+    expect(document.querySelector('.error')!.textContent).toMatch(/^La copia guardada ya no es este zelvanto/);
+
+    answerConfirm(true);
+    await act(async () => fireEvent.click(within(screen.getByText('Sin id').closest('li')!).getByRole('button', { name: 'Quitar de la biblioteca' })));
+    expect(screen.queryByText('Sin id')).toBeNull();
+    expect(document.querySelector('.error')).toBeNull();
+    expect(storedIndex()).toEqual(['texto', entryB, { title: 'Sin archivo', id: [] }]);
+    // Only a copy named by a text id is ever deleted.
+    expect(disk.files.has(disk.at(copyA))).toBe(true);
+    expect(disk.sent('close_zelvanto')).toEqual([]);
+  });
+});
+
 describe('removing an entry', () => {
   const important = 'notas-importantes.txt';
 

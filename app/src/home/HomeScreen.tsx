@@ -13,8 +13,16 @@ export interface HomeScreenProps {
   readonly locale: Locale;
   readonly onLocaleChange: (locale: Locale) => void;
   readonly onImport: (path: string) => Promise<void>;
-  readonly onSelect: (id: string) => Promise<void>;
-  readonly onRemove: (id: string) => Promise<void>;
+  /** Take the row's `id` as the index holds it: an archive id, or whatever a hand-edited index put there. */
+  readonly onSelect: (id: unknown) => Promise<void>;
+  readonly onRemove: (id: unknown) => Promise<void>;
+}
+
+/** A failure told in one of the page's own texts: the error line draws it in the current language. */
+export class TextFailure extends Error {
+  constructor(readonly key: TextKey) {
+    super(key);
+  }
 }
 
 /** A failure as the error line shows it: an error's message, anything else as text. */
@@ -22,9 +30,16 @@ export function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
+/** The error line keeps the key of a page text, so a language switch redraws it. */
+type ErrorLine = { readonly key: TextKey } | { readonly text: string };
+
+function errorLine(failure: unknown): ErrorLine {
+  return failure instanceof TextFailure ? { key: failure.key } : { text: failureText(failure) };
+}
+
 interface EntryRow {
   readonly key: string;
-  readonly id: string;
+  readonly id: unknown;
   readonly title: string;
   readonly dates: string | null;
 }
@@ -38,12 +53,13 @@ function entryRows(library: LibraryList): EntryRow[] {
   const rows: EntryRow[] = [];
   for (const element of library) {
     if (!isPlainObject(element)) continue;
-    const id = typeof element.id === 'string' ? element.id : '';
-    const occurrence = seen.get(id) ?? 0;
-    seen.set(id, occurrence + 1);
+    const { id } = element;
+    const keyText = typeof id === 'string' ? id : typeof id;
+    const occurrence = seen.get(keyText) ?? 0;
+    seen.set(keyText, occurrence + 1);
     const range = readDateRange(element.dateRange);
     rows.push({
-      key: `${id}#${occurrence}`,
+      key: `${keyText}#${occurrence}`,
       id,
       title: typeof element.title === 'string' ? element.title : '',
       dates: range ? ` · ${datePart(range.from)} – ${datePart(range.to)}` : null,
@@ -66,7 +82,7 @@ function Wordmark({ name }: { name: string }) {
 /** The library: import a new archive, open or remove an entry, choose the language. */
 export function HomeScreen({ library, activeId, locale, onLocaleChange, onImport, onSelect, onRemove }: HomeScreenProps) {
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [error, setError] = useState<ErrorLine | null>(null);
   const text = (key: TextKey) => lookupText(locale, key);
 
   const whileBusy = async (work: () => Promise<void>) => {
@@ -75,7 +91,7 @@ export function HomeScreen({ library, activeId, locale, onLocaleChange, onImport
     try {
       await work();
     } catch (failure) {
-      setError(failureText(failure));
+      setError(errorLine(failure));
     } finally {
       setBusy(false);
     }
@@ -87,13 +103,13 @@ export function HomeScreen({ library, activeId, locale, onLocaleChange, onImport
       if (path !== null) await onImport(path);
     });
 
-  const removeEntry = async (id: string) => {
+  const removeEntry = async (id: unknown) => {
     if (!(await confirm(text('home.remove_confirm')))) return;
     setError(null);
     try {
       await onRemove(id);
     } catch (failure) {
-      setError(failureText(failure));
+      setError(errorLine(failure));
     }
   };
 
@@ -109,7 +125,7 @@ export function HomeScreen({ library, activeId, locale, onLocaleChange, onImport
         <button type="button" className="zv-open" disabled={busy} onClick={importArchive}>
           {busy ? text('common.opening') : text('home.open')}
         </button>
-        {error !== null && <p className="error">{error}</p>}
+        {error !== null && <p className="error">{'key' in error ? text(error.key) : error.text}</p>}
         <ul>
           {rows.map((row) => (
             <li key={row.key}>

@@ -40,6 +40,23 @@ export function entryId(element: unknown): unknown {
   return isPlainObject(element) ? element.id : undefined;
 }
 
+/**
+ * Whether an index element is an entry of `id`. A hand-edited index may hold an `id` that is no
+ * text, or none: such an entry is still the one of its row, so that it can be opened and removed.
+ * Ids that are JSON objects or lists compare by their JSON text.
+ */
+export function isEntryOf(element: unknown, id: unknown): boolean {
+  if (!isPlainObject(element)) return false;
+  const own = element.id;
+  if (own === id) return true;
+  if (typeof own !== 'object' || typeof id !== 'object' || own === null || id === null) return false;
+  try {
+    return JSON.stringify(own) === JSON.stringify(id);
+  } catch {
+    return false;
+  }
+}
+
 /** The file-open dialog for one archive; null when the user chose nothing. */
 export async function pickArchiveFile(): Promise<string | null> {
   const chosen = await open({ multiple: false, filters: [{ name: 'Zelvanto', extensions: ['zelvanto'] }] });
@@ -152,10 +169,10 @@ export async function openFromLibrary(entry: { readonly file: string }): Promise
  * answers the saved list. The index is saved first, so a failed save loses no copy; only the
  * copy's own path is ever deleted, whatever a hand-edited `file` says.
  */
-export async function removeFromLibrary(id: string): Promise<LibraryList> {
+export async function removeFromLibrary(id: unknown): Promise<LibraryList> {
   const read = await readIndex();
-  const listed = read.list.some((element) => entryId(element) === id);
-  const remaining = read.list.filter((element) => entryId(element) !== id);
+  const listed = read.list.some((element) => isEntryOf(element, id));
+  const remaining = read.list.filter((element) => !isEntryOf(element, id));
   await replaceIndex(remaining, read);
   if (listed && isArchiveId(id)) {
     const copy = libraryCopyPath(id);
@@ -166,7 +183,7 @@ export async function removeFromLibrary(id: string): Promise<LibraryList> {
     }
   }
   try {
-    await closeArchive(id);
+    if (typeof id === 'string') await closeArchive(id);
   } catch {
     // Not open, or already closed.
   }

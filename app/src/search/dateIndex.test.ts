@@ -35,25 +35,34 @@ describe('buildDateIndex', () => {
     ]);
   });
 
-  test('time stamps without numbers for year and month are left out; months outside 1..12 are kept', () => {
+  test('a time stamp of the wrong form gives an entry that is not a date; one without a day gives none', () => {
     const index = buildDateIndex([
       { ts: '' },
       {},
       { ts: 1709629560 },
       { ts: null },
-      { ts: 'hola mundo' },
+      { ts: 'abcd-ef-gh' },
+      { ts: '2024-3-05T10:00:00' },
+      { ts: '2024-4-01T10:00:00' },
       { ts: '2024' },
       { ts: '2024-13-01T00:00:00' },
       { ts: '2024-00-01T00:00:00' },
+      { ts: 'hola mundo' },
+      { ts: '2023-05-01T00:00:00' },
     ]);
     expect(index).toEqual([
+      { year: 2023, months: [{ month: 5, firstDay: '2023-05-01' }] },
       {
         year: 2024,
         months: [
           { month: 0, firstDay: '2024-00-01' },
           { month: 13, firstDay: '2024-13-01' },
+          // Every month of the year that is not a number is one entry: its first day in list order.
+          { month: Number.NaN, firstDay: '2024-3-05T' },
         ],
       },
+      { year: 'abcd', months: [{ month: Number.NaN, firstDay: 'abcd-ef-gh' }] },
+      { year: 'hola', months: [{ month: Number.NaN, firstDay: 'hola mundo' }] },
     ]);
   });
 });

@@ -206,23 +206,27 @@ describe('what is stored', () => {
 });
 
 describe('closing', () => {
-  test('a click inside the sheet or a selection dragged from a field onto the overlay keeps it; a click on the overlay closes it', () => {
-    const { container, panel, inputs } = sheet();
-    const overlay = container.querySelector('.sheet-overlay')!;
+  test('a click inside the sheet keeps it', () => {
+    const { panel } = sheet();
     fireEvent.click(panel()!.querySelector('h2')!);
     fireEvent.click(panel()!);
     expect(panel()).not.toBeNull();
+  });
 
+  // The browser sends the click of a drag to the common parent of where it began and ended: the overlay.
+  test.each([
+    { drag: 'from a field onto the overlay', press: 'input', release: 'overlay', closes: false },
+    { drag: 'from the overlay into a field', press: 'overlay', release: 'input', closes: false },
+    { drag: 'from the overlay onto the heading', press: 'overlay', release: 'h2', closes: false },
+    { drag: 'on the overlay alone', press: 'overlay', release: 'overlay', closes: true },
+  ])('a press and release $drag: closes $closes, and the typed name is kept while open', ({ press, release, closes }) => {
+    const { container, panel, inputs } = sheet();
+    const at = (where: string) => (where === 'overlay' ? container.querySelector('.sheet-overlay')! : panel()!.querySelector(where)!);
     fireEvent.change(inputs()[0]!, { target: { value: 'Mi Luis' } });
-    fireEvent.mouseDown(inputs()[0]!);
-    fireEvent.mouseUp(overlay);
-    fireEvent.click(overlay);
-    expect(panel()).not.toBeNull();
-    expect(inputs()[0]!.value).toBe('Mi Luis');
-
-    fireEvent.mouseDown(overlay);
-    fireEvent.mouseUp(overlay);
-    fireEvent.click(overlay);
-    expect(panel()).toBeNull();
+    fireEvent.mouseDown(at(press));
+    fireEvent.mouseUp(at(release));
+    fireEvent.click(container.querySelector('.sheet-overlay')!);
+    expect(panel() === null).toBe(closes);
+    if (!closes) expect(inputs()[0]!.value).toBe('Mi Luis');
   });
 });

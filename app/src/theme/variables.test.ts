@@ -1,7 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { carriedTheme, palette } from '../test/themes';
 import { builtinThemes } from './builtinThemes';
-import { applyThemeVariables, systemPrefersDark, themeProperties, themeVariables } from './variables';
+import { applyThemeVariables, numberText, systemPrefersDark, themeProperties, themeVariables } from './variables';
 
 const [classic, zelvantochat] = builtinThemes;
 
@@ -50,6 +50,21 @@ describe('themeVariables', () => {
       ['--bubble-in-radius', '24px'],
     ]);
   });
+});
+
+test.each([
+  [0.045, '0.045'],
+  [0, '0'],
+  [1e-6, '0.000001'],
+  [1e-7, '0.0000001'],
+  [1.5e-7, '0.00000015'],
+  [-2.5e-8, '-0.000000025'],
+  [5e-324, `0.${'0'.repeat(323)}5`],
+  [1e21, '1000000000000000000000'],
+  [1.25e22, '12500000000000000000000'],
+])('numberText(%d) is %j, written without an exponent', (value, text) => {
+  expect(numberText(value)).toBe(text);
+  expect(Number(numberText(value))).toBe(value);
 });
 
 describe('applyThemeVariables', () => {

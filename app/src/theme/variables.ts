@@ -34,8 +34,20 @@ export interface ThemeVariables {
   readonly unset: readonly string[];
 }
 
-// JavaScript's number-to-text is the shortest text that reads back as the same number (0.045, 0, 1.5).
-const numberText = (value: number) => String(value);
+/**
+ * The shortest decimal text that reads back as the same number (0.045, 0, 1.5). JavaScript's own
+ * text has the shortest digits but writes very small and very large numbers with an exponent
+ * (1e-7); those digits are written out in full instead (0.0000001).
+ */
+export function numberText(value: number): string {
+  const text = String(value);
+  const scientific = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!scientific) return text;
+  const [, sign, first, rest = '', exponentText] = scientific;
+  const exponent = Number(exponentText);
+  if (exponent < 0) return `${sign}0.${'0'.repeat(-exponent - 1)}${first}${rest}`;
+  return `${sign}${first}${rest}${'0'.repeat(exponent - rest.length)}`;
+}
 
 export function themeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): ThemeVariables {
   const set = new Map<string, string>();

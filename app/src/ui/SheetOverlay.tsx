@@ -8,22 +8,26 @@ export interface SheetOverlayProps {
 }
 
 /**
- * A dimmed overlay over the whole window holding a bottom sheet. Only a click that both began and
- * ended on the overlay closes it: a text selection dragged from a field out onto the overlay also
- * ends in a click there, and must not throw away what was typed.
+ * A dimmed overlay over the whole window holding a bottom sheet. Only a click whose press and release
+ * were both on the overlay itself closes it: a drag between the overlay and the sheet, either way,
+ * also ends in a click on the overlay (the common parent of the two), and must not throw away what
+ * was typed.
  */
 export function SheetOverlay({ extraClass, onClose, children }: SheetOverlayProps) {
-  const pressedInside = useRef(false);
+  const outside = useRef({ press: true, release: true });
   const onMouseDown = (event: MouseEvent) => {
-    pressedInside.current = event.target !== event.currentTarget;
+    outside.current = { press: event.target === event.currentTarget, release: true };
+  };
+  const onMouseUp = (event: MouseEvent) => {
+    outside.current.release = event.target === event.currentTarget;
   };
   const onClick = (event: MouseEvent) => {
-    const began = !pressedInside.current;
-    pressedInside.current = false;
-    if (event.target === event.currentTarget && began) onClose();
+    const { press, release } = outside.current;
+    outside.current = { press: true, release: true };
+    if (event.target === event.currentTarget && press && release) onClose();
   };
   return (
-    <div className="sheet-overlay" onMouseDown={onMouseDown} onClick={onClick}>
+    <div className="sheet-overlay" onMouseDown={onMouseDown} onMouseUp={onMouseUp} onClick={onClick}>
       <div className={extraClass ? `sheet ${extraClass}` : 'sheet'} onClick={(event) => event.stopPropagation()}>
         {children}
       </div>

@@ -66,4 +66,9 @@ if(PROJECT_IS_TOP_LEVEL)
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)
   set_tests_properties(program-chat-window PROPERTIES TIMEOUT 240 ENVIRONMENT
     "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/chat-window-test")
+  # The chat screen under a very long title, a small window and a spoofing link.
+  add_test(NAME program-screens-window
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens.window.test.mjs)
+  set_tests_properties(program-screens-window PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/screens-window-test")
 endif()

@@ -19,6 +19,10 @@ export default defineConfig({
           environment: 'jsdom',
           include: ['src/**/*.test.{ts,tsx}'],
           setupFiles: ['src/test/setup.ts'],
+          // A bound against a hang, not a speed check: the suite runs beside
+          // the sanitized builds, and a whole import through jsdom then takes
+          // several seconds.
+          testTimeout: 30_000,
         },
       },
       {

@@ -120,8 +120,8 @@ class Shell {
 
   // Opens the window "main" on the start page and runs the event loop on the
   // calling thread until the window is closed. Then waits for the running
-  // file-system task at most `service_grace_`; when it is still running, the
-  // process ends here.
+  // service task (file system, a download being saved) at most
+  // `service_grace_`; when it is still running, the process ends here.
   std::expected<void, std::string> run();
 
   // Dispatches one call of the page's bridge; called on the event loop.

@@ -39,6 +39,11 @@ if(PROJECT_IS_TOP_LEVEL)
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/library.window.test.mjs)
   set_tests_properties(program-library-window PROPERTIES TIMEOUT 240 ENVIRONMENT
     "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/library-window-test")
+  # Named pipes where the library expects files hold up neither the window nor the process.
+  add_test(NAME program-special-files-window
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/special-files.window.test.mjs)
+  set_tests_properties(program-special-files-window PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/special-files-window-test")
   # Installing into a fresh prefix puts every file in place, and the menu entry is valid.
   add_test(NAME program-install COMMAND bash -c [=[
     set -e

@@ -329,6 +329,7 @@ TEST_F(BackendCommands, AFileThatCannotBeReadFailsBeforeTheKeyIsDecoded) {
   const Case cases[] = {
       {(dir / "missing.zelvanto").string(), "no se pudo leer el archivo: No such file or directory"},
       {dir.string(), "no se pudo leer el archivo: Is a directory"},
+      {"/dev/zero", "no se pudo leer el archivo: not a regular file"},
       {"", "no se pudo leer el archivo: No such file or directory"},
       {(dir / "x").string() + std::string(1, '\0') + "y", "no se pudo leer el archivo: the path contains a NUL byte"},
       {std::string(1 << 20, 'a'), "no se pudo leer el archivo: File name too long"},

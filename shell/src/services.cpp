@@ -1,11 +1,15 @@
 #include "services.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <system_error>
 
+#include "zelvanto/regular_file.hpp"
 #include "zelvanto/text.hpp"
 
 namespace zelvanto::shell::detail {
@@ -79,31 +83,55 @@ Answer answer_exists(const fs::path& path) {
   return success(found);
 }
 
-Answer answer_read_text(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) {
-    return failure("failed to read file " + quoted(path) + ": " +
-                   os_reason(std::make_error_code(std::errc::is_a_directory)));
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return failure("failed to open file " + quoted(path) + ": " + std::strerror(errno));
+// Every byte from the descriptor to its end, or the errno of a failed read.
+std::expected<std::vector<std::uint8_t>, int> read_to_end(int fd) {
   std::vector<std::uint8_t> bytes;
-  try {
-    // libstdc++'s filebuf throws on a read error even without an exception mask.
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    return failure("failed to read file " + quoted(path) + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  std::uint8_t block[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno);
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), block, block + n);
   }
-  if (in.bad()) return failure("failed to read file " + quoted(path) + ": " + std::strerror(errno));
-  return success(utf8::sanitize(bytes));
+}
+
+// False with errno set when a write fails.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Files are opened through files::open_regular: a pipe, a device or a socket
+// is refused at once, so the service thread never waits on one (and the
+// window can close) nor reads /dev/zero until memory runs out.
+Answer answer_read_text(const fs::path& path) {
+  auto file = files::open_regular(path, O_RDONLY);
+  if (!file) return failure("failed to open file " + quoted(path) + ": " + file.error());
+  std::expected<std::vector<std::uint8_t>, int> bytes;
+  try {
+    bytes = read_to_end(file->get());
+  } catch (const std::bad_alloc&) {
+    bytes = std::unexpected(ENOMEM);
+  }
+  if (!bytes) return failure("failed to read file " + quoted(path) + ": " + std::strerror(bytes.error()));
+  return success(utf8::sanitize(*bytes));
 }
 
 Answer answer_write_text(const fs::path& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return failure("failed to open file " + quoted(path) + ": " + std::strerror(errno));
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  if (!out) return failure("failed to write file " + quoted(path) + ": " + std::strerror(errno));
+  // Emptied only once it is known to be a regular file.
+  auto file = files::open_regular(path, O_WRONLY | O_CREAT);
+  if (!file) return failure("failed to open file " + quoted(path) + ": " + file.error());
+  if (::ftruncate(file->get(), 0) != 0 || !write_all(file->get(), contents)) {
+    return failure("failed to write file " + quoted(path) + ": " + std::strerror(errno));
+  }
   return success(nullptr);
 }
 
@@ -122,9 +150,24 @@ Answer answer_copy(const fs::path& from, const fs::path& to) {
   std::error_code error;
   // A file copied onto itself (the same path, or one reached through a link) already holds its bytes.
   if (fs::equivalent(from, to, error)) return success(nullptr);
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-  if (error) return failure("failed to copy " + quoted(from) + " to " + quoted(to) + ": " + os_reason(error));
-  return success(nullptr);
+  auto failed = [&](std::string_view reason) {
+    return failure("failed to copy " + quoted(from) + " to " + quoted(to) + ": " + std::string(reason));
+  };
+  // The source is checked before the target is touched.
+  auto source = files::open_regular(from, O_RDONLY);
+  if (!source) return failed(source.error());
+  auto target = files::open_regular(to, O_WRONLY | O_CREAT);
+  if (!target) return failed(target.error());
+  if (::ftruncate(target->get(), 0) != 0) return failed(std::strerror(errno));
+  std::vector<char> block(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t n = ::read(source->get(), block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || !write_all(target->get(), std::string_view(block.data(), static_cast<std::size_t>(n)))) {
+      return failed(std::strerror(errno));
+    }
+    if (n == 0) return success(nullptr);
+  }
 }
 
 Answer answer_remove(const fs::path& path, bool recursive) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "special_files.hpp"
 #include "test_files.hpp"
 #include "zelvanto/json.hpp"
 #include "zelvanto/shell.hpp"
@@ -31,6 +33,10 @@ class FakeShell final : public Shell {
  public:
   FakeShell(ShellParts parts, ShellContext context) : Shell(std::move(parts), std::move(context)) {}
   ~FakeShell() override { stop_services(); }
+
+  // What run() does inside its event loop; nothing by default.
+  std::function<void()> during_run;
+  void set_service_grace(std::chrono::milliseconds grace) { service_grace_ = grace; }
 
   std::vector<OpenDialogOptions> dialogs;
   std::vector<DialogDone> pending;
@@ -56,7 +62,10 @@ class FakeShell final : public Shell {
   }
 
  protected:
-  std::expected<void, std::string> run_impl() override { return {}; }
+  std::expected<void, std::string> run_impl() override {
+    if (during_run) during_run();
+    return {};
+  }
   void open_dialog_impl(const std::string&, const OpenDialogOptions& options, DialogDone done) override {
     dialogs.push_back(options);
     pending.push_back(std::move(done));
@@ -362,7 +371,7 @@ TEST_F(ShellTest, FileSystemCommandsInsideTheFolder) {
   EXPECT_FALSE(call("fs.mkdir", {{"path", "a/b"}, {"baseDir", base}})->ok) << "exists, not recursive";
   EXPECT_FALSE(call("fs.mkdir", {{"path", "x/y"}, {"baseDir", base}})->ok) << "no parent, not recursive";
   EXPECT_EQ(error_of(call("fs.read_text_file", {{"path", "a"}, {"baseDir", base}})),
-            "failed to read file \"" + (data_ / "a").string() + "\": Is a directory");
+            "failed to open file \"" + (data_ / "a").string() + "\": Is a directory");
   EXPECT_FALSE(call("fs.read_text_file", {{"path", "missing.json"}, {"baseDir", base}})->ok);
   EXPECT_EQ(value_of(call("fs.write_text_file", {{"path", "a/b/i.json"}, {"contents", "[]"}, {"baseDir", base}})),
             nullptr);
@@ -447,6 +456,79 @@ TEST_F(ShellTest, DownloadLinksAskWhereAndSaveTheEntryOffTheEventLoop) {
   shell_->pending_saves[2](std::nullopt);  // cancelled: nothing is written, nothing is shown
   EXPECT_FALSE(shell_->save_scheme_resource("zelvanto://localhost/0123456789abcdef/a.vcf", root_ / "no/such/dir/a"));
   EXPECT_EQ(shell_->errors.size(), 1u);
+}
+
+// A pipe, a device, a socket or a folder where the page expects a file is
+// refused at once: the service thread never waits on one (which also kept the
+// process alive after its window closed), nor reads /dev/zero without end.
+TEST_F(ShellTest, FileSystemCommandsRefuseWhatIsNotARegularFileWithoutWaiting) {
+  const fs::path special_dir = data_ / "special";
+  fs::create_directories(special_dir);
+  write_file(data_ / "index.json", "[]");
+  fs::create_directories(data_ / "zelvantos");
+  const auto specials = testsupport::make_special_files(special_dir);
+  // Picked in the dialog, so that /dev/zero lies inside the scope.
+  std::vector<fs::path> picked;
+  for (const auto& special : specials) picked.push_back(special.path);
+  shell_->handle_call(page(), "dialog.open", R"({"multiple":true})", [](Answer) {});
+  shell_->pending.back()(picked);
+  for (const auto& special : specials) {
+    const std::string path = special.path.string();
+    const std::string reason = special.folder ? ": Is a directory" : ": not a regular file";
+    const std::string copy_prefix = "failed to copy \"" + path + "\" to \"";
+    struct Case {
+      const char* command;
+      json::Value args;
+      std::string error;
+    };
+    const Case cases[] = {
+        {"fs.read_text_file", {{"path", path}}, "failed to open file \"" + path + "\"" + reason},
+        {"fs.copy_file",
+         {{"fromPath", path}, {"toPath", "zelvantos/copy.zelvanto"}, {"toPathBaseDir", "appLocalData"}},
+         copy_prefix + (data_ / "zelvantos/copy.zelvanto").string() + "\"" + reason},
+        {"fs.copy_file",
+         {{"fromPath", "index.json"}, {"fromPathBaseDir", "appLocalData"}, {"toPath", path}},
+         "failed to copy \"" + (data_ / "index.json").string() + "\" to \"" + path + "\"" + reason},
+        {"fs.write_text_file", {{"path", path}, {"contents", "[]"}}, "failed to open file \"" + path + "\"" + reason},
+    };
+    for (const Case& c : cases) {
+      std::optional<Answer> answer;
+      shell_->handle_call(page(), c.command, json::write(c.args), [&](Answer a) { answer = std::move(a); });
+      const auto answered = testsupport::within_seconds(
+          5, [&] { return shell_->run_loop_until([&] { return answer.has_value(); }); },
+          [&] { testsupport::release_pipe_reader(special_dir / "pipe"); });
+      ASSERT_TRUE(answered && *answered) << special.what << ", " << c.command << ": still waiting after 5 s";
+      EXPECT_EQ(error_of(answer), c.error) << special.what << ", " << c.command;
+    }
+    EXPECT_FALSE(fs::exists(data_ / "zelvantos/copy.zelvanto")) << special.what << ": the target was made first";
+  }
+}
+
+// Once the window has closed, a task that does not finish (a file system that
+// hangs; here a scheme handler that does not answer a download) no longer
+// keeps the process alive: run() waits for it a while, then ends the process.
+TEST_F(ShellTest, TheProcessEndsWhenTheWindowClosesEvenIfAServiceTaskHangs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto hang_a_task_and_close = [this] {
+    std::atomic<bool> entered{false};
+    ShellParts parts;
+    parts.services = {Service::fs};
+    parts.schemes.emplace_back("zelvanto", [&](std::string_view) {
+      entered = true;
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      return HttpResponse{200, {}, {1}};
+    });
+    FakeShell shell(std::move(parts), test_context(data_, index_stream_, index_html.size()));
+    shell.set_service_grace(std::chrono::milliseconds(200));
+    shell.during_run = [&] {
+      shell.save_download("zelvanto://localhost/0123456789abcdef/a.vcf");
+      shell.pending_saves.at(0)(root_ / "a.vcf");
+      while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    (void)shell.run();
+    std::exit(3);  // run() waited for the task
+  };
+  EXPECT_EXIT(hang_a_task_and_close(), testing::ExitedWithCode(0), "");
 }
 
 // The file-system service answers through the event loop, never from within

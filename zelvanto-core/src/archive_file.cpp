@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <system_error>
 
 #include "zelvanto/archive.hpp"
 #include "zelvanto/payload_buffer.hpp"
+#include "zelvanto/regular_file.hpp"
 
 namespace zelvanto {
 
@@ -26,21 +28,8 @@ std::unexpected<std::string> system_failure(int error) {
   return failure(std::system_category().message(error));
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// A file whose size the system does not report (st_size 0) starts here.
+// A file whose size the system does not report (st_size 0, as files of
+// /proc do) starts here.
 constexpr std::size_t unknown_size_start = std::size_t{64} << 10;
 
 }  // namespace
@@ -48,12 +37,13 @@ constexpr std::size_t unknown_size_start = std::size_t{64} << 10;
 std::expected<PayloadBuffer, std::string> read_archive_file(std::string_view path) {
   // The system's call would stop at a NUL and open a different file.
   if (path.find('\0') != std::string_view::npos) return failure("the path contains a NUL byte");
-  std::string c_path(path);
-  FileDescriptor fd(::open(c_path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return system_failure(errno);
+  // A pipe or a device is refused at once: read, it would hold the event
+  // loop until a writer came, or never end.
+  auto opened = files::open_regular(std::filesystem::path(path), O_RDONLY);
+  if (!opened) return failure(opened.error());
+  const files::Descriptor fd = std::move(*opened);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return system_failure(errno);
-  if (S_ISDIR(info.st_mode)) return system_failure(EISDIR);
 
   try {
     // One byte beyond the reported size, so the end of the file is seen

@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -6,10 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
-#include <thread>
 
 #include "container_writer.hpp"
+#include "special_files.hpp"
 #include "zelvanto/archive.hpp"
 
 namespace zelvanto {
@@ -26,7 +26,8 @@ class ReadArchiveFile : public testing::Test {
 };
 
 // The buffer is sized from the reported size, one byte more to see the end;
-// a file that reports no size (a pipe) grows the buffer as it is read.
+// a regular file that reports no size (as files of /proc do) grows it as it
+// is read.
 TEST_F(ReadArchiveFile, ReadsEveryByteWhetherTheSizeIsReportedOrNot) {
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, (std::size_t{3} << 20) + 5}) {
     SCOPED_TRACE("regular file of " + std::to_string(size) + " bytes");
@@ -38,16 +39,27 @@ TEST_F(ReadArchiveFile, ReadsEveryByteWhetherTheSizeIsReportedOrNot) {
     EXPECT_TRUE(std::ranges::equal(read->bytes(), bytes));
   }
 
-  // Several times the first guess for an unknown size.
-  const Bytes streamed = testsupport::pattern_bytes((std::size_t{300} << 10) + 7, 9);
-  const auto fifo = dir / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::jthread writer([&] {
-    std::ofstream(fifo, std::ios::binary).write(reinterpret_cast<const char*>(streamed.data()), streamed.size());
-  });
-  auto read = read_archive_file(fifo.string());
+  const std::filesystem::path unsized = "/proc/self/cmdline";
+  ASSERT_EQ(std::filesystem::file_size(unsized), 0u);
+  std::ifstream in(unsized, std::ios::binary);
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto read = read_archive_file(unsized.string());
   ASSERT_TRUE(read) << read.error();
-  EXPECT_TRUE(std::ranges::equal(read->bytes(), streamed));
+  EXPECT_EQ(std::string(read->bytes().begin(), read->bytes().end()), expected);
+}
+
+// Whatever is not a regular file is refused at once: a pipe would hold the
+// caller until a writer came, /dev/zero would be read until memory ran out.
+TEST_F(ReadArchiveFile, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+  for (const auto& special : testsupport::make_special_files(dir)) {
+    auto read = testsupport::within_seconds(5, [&] { return read_archive_file(special.path.string()); },
+                                            [&] { testsupport::release_pipe_reader(dir / "pipe"); });
+    ASSERT_TRUE(read) << special.what << ": still reading after 5 s";
+    ASSERT_FALSE(*read) << special.what;
+    EXPECT_EQ(read->error(), special.folder ? "no se pudo leer el archivo: Is a directory"
+                                            : "no se pudo leer el archivo: not a regular file")
+        << special.what;
+  }
 }
 
 }  // namespace

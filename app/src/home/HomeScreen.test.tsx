@@ -168,6 +168,33 @@ describe('first start and import', () => {
     expect(kept.map(([, text]) => text)).toEqual([content]);
   });
 
+  test.each([
+    { case: 'as an element of its own', content: (deep: string) => `[${deep},${JSON.stringify(entryB)}]` },
+    { case: 'inside an entry', content: (deep: string) => `[${JSON.stringify(entryB).slice(0, -1)},"extra":${deep}}]` },
+  ])('an index holding a value nested 100,000 deep $case: imports and removals are saved, the old file is kept aside once', async ({ content }) => {
+    const original = content('['.repeat(100_000) + ']'.repeat(100_000));
+    disk.dirs.add(disk.at('zelvantos'));
+    disk.files.set(disk.at(index), original);
+    await renderHome();
+    expect(screen.getByText('Boda de Luis')).toBeTruthy();
+    const keptAside = () =>
+      [...disk.files].filter(([path]) => path.startsWith(disk.at(`${index}.unwritable-`))).map(([, text]) => text);
+
+    disk.files.set(chosen, archiveFile('viaje'));
+    await importFile(chosen);
+    expect(document.querySelector('.error')).toBeNull();
+    expect(storedIndex()).toEqual([expect.objectContaining({ id: idA, file: copyA }), entryB]);
+    expect(keptAside()).toEqual([original]);
+
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Volver a mis zelvantos' })));
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const entryA = screen.getByText('Viaje a Chiloé').closest('li')!;
+    await act(async () => fireEvent.click(within(entryA).getByRole('button', { name: 'Quitar de la biblioteca' })));
+    expect(document.querySelector('.error')).toBeNull();
+    expect(storedIndex()).toEqual([entryB]);
+    expect(keptAside()).toHaveLength(1);
+  });
+
   test('importing the library copy itself copies nothing and succeeds', async () => {
     disk.dirs.add(disk.at('zelvantos'));
     disk.files.set(disk.at(copyA), archiveFile('viaje'));

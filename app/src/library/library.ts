@@ -6,6 +6,7 @@ import { copyFile, exists, mkdir, readTextFile, remove, writeTextFile } from '..
 import { join, resolveDirectory } from '../shell/path';
 import type { LibraryEntry, LibraryList, OpenResult, Theme, ThemeRecord } from '../types';
 import { isNonEmptyText, isPlainObject } from '../values';
+import { asideStamp, writeBack } from '../writeBack';
 
 const folder = 'zelvantos';
 const indexPath = `${folder}/index.json`;
@@ -112,24 +113,27 @@ export async function loadLibrary(): Promise<LibraryList> {
   return (await readIndex()).list;
 }
 
+/** Writes the list as compact JSON, without what cannot be written back (see `writeBack`). */
 export async function saveLibrary(list: LibraryList): Promise<void> {
   await mkdir(folder, { ...appData, recursive: true });
-  await writeTextFile(indexPath, JSON.stringify(list), appData);
+  await writeTextFile(indexPath, writeBack(list).text, appData);
 }
 
 /**
- * Saves `list` over the index that `read` came from. An index that could not be read is the
- * user's file all the same: it is kept beside the new one, and without that copy nothing is written.
+ * Saves `list` over the index that `read` came from. An index that could not be read, or one
+ * holding a value that cannot be written back (nested too deep), is the user's file all the
+ * same: it is kept beside the new one, and without that copy nothing is written.
  */
 async function replaceIndex(list: LibraryList, read: IndexRead): Promise<void> {
-  if (read.unreadable) {
-    const stamp = new Date().toISOString().replace(/[-:.]/g, '');
-    await copyFile(indexPath, `${indexPath}.unreadable-${stamp}`, {
+  const written = writeBack(list);
+  if (read.unreadable || written.partial) {
+    const reason = read.unreadable ? 'unreadable' : 'unwritable';
+    await copyFile(indexPath, `${indexPath}.${reason}-${asideStamp()}`, {
       fromPathBaseDir: 'appLocalData',
       toPathBaseDir: 'appLocalData',
     });
   }
-  await saveLibrary(list);
+  await saveLibrary(written.kept);
 }
 
 export interface Imported {

@@ -118,6 +118,41 @@ describe('viewerSettingsStore', () => {
     expect(result.current.settings).toEqual({});
   });
 
+  describe('a record holding a value nested 100,000 deep', () => {
+    const original = `{"${idA}":{"skin":"classic","extra":${'['.repeat(100_000) + ']'.repeat(100_000)}},"${idB}":{"palette":"noche"}}`;
+    const keptAside = () =>
+      Array.from({ length: window.localStorage.length }, (_, i) => window.localStorage.key(i)!)
+        .filter((name) => name.startsWith(`${key}.unwritable-`))
+        .map((name) => window.localStorage.getItem(name));
+
+    test('is kept aside once with the stored text; later changes of every archive are saved', () => {
+      window.localStorage.setItem(key, original);
+      const { result, rerender } = renderHook(({ id }) => viewerSettingsStore(id), { initialProps: { id: idA } });
+      expect(result.current.settings).toEqual({ skin: 'classic' });
+      act(() => result.current.update({ displayName: 'Viaje' }));
+      rerender({ id: idB });
+      act(() => result.current.update({ subtitle: 'hola' }));
+      expect(JSON.parse(stored()!)).toEqual({
+        [idA]: { skin: 'classic', displayName: 'Viaje' },
+        [idB]: { palette: 'noche', subtitle: 'hola' },
+      });
+      expect(keptAside()).toEqual([original]);
+    });
+
+    test('without that copy the stored text is never replaced', () => {
+      window.localStorage.setItem(key, original);
+      const setItem = Storage.prototype.setItem;
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, name: string, value: string) {
+        if (name !== key) throw new DOMException('quota exceeded', 'QuotaExceededError');
+        setItem.call(this, name, value);
+      });
+      const { result } = renderHook(() => viewerSettingsStore(idA));
+      act(() => result.current.update({ displayName: 'Viaje' }));
+      expect(result.current.settings.displayName).toBe('Viaje');
+      expect(stored()).toBe(original);
+    });
+  });
+
   test('storage that cannot be written keeps the change for the run', () => {
     failStorageWrites();
     const { result } = renderHook(() => viewerSettingsStore(idA));

@@ -1,5 +1,6 @@
 import type { ViewerSettings, ViewerSettingsCollection } from '../types';
 import { isPlainObject } from '../values';
+import { asideStamp, writeBack } from '../writeBack';
 
 const viewerSettingsKey = 'zelvantochat.viewer-settings.v1';
 
@@ -7,16 +8,30 @@ const textFields = ['skin', 'palette', 'meSender', 'displayName', 'subtitle'] as
 
 export type ViewerSettingsUpdate = { readonly [K in (typeof textFields)[number]]?: string | undefined };
 
-
-/** The stored collection; storage that fails, text that does not parse or a value that is no object gives {}. */
+/**
+ * The stored collection; storage that fails, text that does not parse or a value that is no object gives {}.
+ * A stored value that cannot be written back (nested too deep) would make every later write fail,
+ * so it is left out of the answer once the stored text is kept aside under a key of its own; if
+ * that copy cannot be made, the answer keeps it and the writes fail as before, losing nothing stored.
+ */
 export function loadViewerSettings(): ViewerSettingsCollection {
+  let parsed: unknown;
+  let stored: string | null;
   try {
-    const stored = window.localStorage.getItem(viewerSettingsKey);
+    stored = window.localStorage.getItem(viewerSettingsKey);
     if (stored === null || stored === '') return {};
-    const parsed: unknown = JSON.parse(stored);
-    return isPlainObject(parsed) ? (parsed as ViewerSettingsCollection) : {};
+    parsed = JSON.parse(stored);
   } catch {
     return {};
+  }
+  if (!isPlainObject(parsed)) return {};
+  const written = writeBack(parsed as ViewerSettingsCollection);
+  if (!written.partial) return written.kept;
+  try {
+    window.localStorage.setItem(`${viewerSettingsKey}.unwritable-${asideStamp()}`, stored);
+    return written.kept;
+  } catch {
+    return parsed as ViewerSettingsCollection;
   }
 }
 

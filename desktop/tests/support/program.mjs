@@ -1,8 +1,9 @@
 // Steps shared by the tests that drive the whole program in its real window.
 import { execFile } from 'node:child_process';
-import { cp, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import { start } from '../../../shell/tests/webdriver/harness.mjs';
@@ -18,8 +19,9 @@ export async function launch(program, home) {
 }
 
 // Imports `file` as a user does: the open button, then the native dialog. A dialog that did not take
-// the typed path is cancelled and opened again, twice at most.
-export async function importThroughDialog(app, file) {
+// the typed path is cancelled and opened again, twice at most. Answers once `done` (a page condition,
+// by default the chat on screen) holds.
+export async function importThroughDialog(app, file, done = 'return document.querySelector(".chat-header .back") !== null') {
   for (let attempt = 1; ; attempt += 1) {
     await app.waitFor("return document.querySelector('.zv-open')?.disabled === false");
     await app.click('.zv-open');
@@ -28,7 +30,24 @@ export async function importThroughDialog(app, file) {
     if (attempt === 3) throw new Error(`the open dialog did not take ${file} in three tries`);
     console.error(`# the open dialog did not take ${file}; opening it again`);
   }
-  await app.waitFor('return document.querySelector(".chat-header .back") !== null');
+  await app.waitFor(done);
+}
+
+// Closes the program's window the way the window system does when it goes (its X window is
+// destroyed) and answers whether the process then ended within `seconds`.
+export async function closeWindow(app, seconds = 20) {
+  const xdotool = (...args) => run('xdotool', args, { env: app.env });
+  const { stdout } = await xdotool('search', '--onlyvisible', '--name', '^ZelvantoChat$');
+  const window = stdout.split('\n').filter(Boolean)[0];
+  const pid = Number((await xdotool('getwindowpid', window)).stdout.trim());
+  await xdotool('windowclose', window);
+  // Gone, or ended and not yet reaped by the WebDriver that started it.
+  const ended = () =>
+    readFile(`/proc/${pid}/stat`, 'utf8').then((stat) => stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z'), () => true);
+  for (const deadline = Date.now() + seconds * 1000; Date.now() < deadline; await sleep(100)) {
+    if (await ended()) return true;
+  }
+  return false;
 }
 
 export async function back(app) {

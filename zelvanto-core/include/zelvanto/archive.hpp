@@ -65,7 +65,8 @@ struct Archive {
 // The whole file at `path` (taken as it is; a relative path resolves against
 // the working directory), or "no se pudo leer el archivo: " and the system's
 // description of the failure ("the path contains a NUL byte" for a path the
-// system would cut short). The bytes land in a buffer advised for huge pages:
+// system would cut short, "not a regular file" for a pipe, a device or a
+// socket, refused without waiting on it). The bytes land in a buffer advised for huge pages:
 // faulting in fresh 4 KiB pages costs more than reading a large file.
 std::expected<PayloadBuffer, std::string> read_archive_file(std::string_view path);
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -44,14 +42,7 @@ void Shell::stop_services() { services_.reset(); }
 
 std::expected<void, std::string> Shell::run() {
   auto ran = run_impl();
-  // The event loop has ended: nothing is left to answer. A task still running
-  // after the grace waits on something that does not answer (a file system
-  // that hangs); the process ends without it rather than live on without a
-  // window, and nothing of the task's world is torn down under it.
-  if (services_ && !services_->stop_within(service_grace_)) {
-    std::fflush(nullptr);
-    std::_Exit(ran ? EXIT_SUCCESS : EXIT_FAILURE);
-  }
+  // The event loop has ended: nothing is left to answer.
   stop_services();
   return ran;
 }

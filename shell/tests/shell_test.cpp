@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -34,10 +33,6 @@ class FakeShell final : public Shell {
   FakeShell(ShellParts parts, ShellContext context) : Shell(std::move(parts), std::move(context)) {}
   ~FakeShell() override { stop_services(); }
 
-  // What run() does inside its event loop; nothing by default.
-  std::function<void()> during_run;
-  void set_service_grace(std::chrono::milliseconds grace) { service_grace_ = grace; }
-
   std::vector<OpenDialogOptions> dialogs;
   std::vector<DialogDone> pending;
   std::vector<SaveDialogOptions> saves;
@@ -62,10 +57,7 @@ class FakeShell final : public Shell {
   }
 
  protected:
-  std::expected<void, std::string> run_impl() override {
-    if (during_run) during_run();
-    return {};
-  }
+  std::expected<void, std::string> run_impl() override { return {}; }
   void open_dialog_impl(const std::string&, const OpenDialogOptions& options, DialogDone done) override {
     dialogs.push_back(options);
     pending.push_back(std::move(done));
@@ -502,33 +494,6 @@ TEST_F(ShellTest, FileSystemCommandsRefuseWhatIsNotARegularFileWithoutWaiting) {
     }
     EXPECT_FALSE(fs::exists(data_ / "zelvantos/copy.zelvanto")) << special.what << ": the target was made first";
   }
-}
-
-// Once the window has closed, a task that does not finish (a file system that
-// hangs; here a scheme handler that does not answer a download) no longer
-// keeps the process alive: run() waits for it a while, then ends the process.
-TEST_F(ShellTest, TheProcessEndsWhenTheWindowClosesEvenIfAServiceTaskHangs) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto hang_a_task_and_close = [this] {
-    std::atomic<bool> entered{false};
-    ShellParts parts;
-    parts.services = {Service::fs};
-    parts.schemes.emplace_back("zelvanto", [&](std::string_view) {
-      entered = true;
-      std::this_thread::sleep_for(std::chrono::seconds(5));
-      return HttpResponse{200, {}, {1}};
-    });
-    FakeShell shell(std::move(parts), test_context(data_, index_stream_, index_html.size()));
-    shell.set_service_grace(std::chrono::milliseconds(200));
-    shell.during_run = [&] {
-      shell.save_download("zelvanto://localhost/0123456789abcdef/a.vcf");
-      shell.pending_saves.at(0)(root_ / "a.vcf");
-      while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    (void)shell.run();
-    std::exit(3);  // run() waited for the task
-  };
-  EXPECT_EXIT(hang_a_task_and_close(), testing::ExitedWithCode(0), "");
 }
 
 // The file-system service answers through the event loop, never from within

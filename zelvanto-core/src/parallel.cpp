@@ -71,21 +71,6 @@ TaskQueue::TaskQueue() {
 }
 
 TaskQueue::~TaskQueue() {
-  auto dropped = stop();
-  if (thread_.joinable()) thread_.join();
-}
-
-bool TaskQueue::stop_within(std::chrono::milliseconds grace) {
-  auto dropped = stop();
-  {
-    std::unique_lock lock(mutex_);
-    if (!idle_.wait_for(lock, grace, [this] { return !running_; })) return false;
-  }
-  if (thread_.joinable()) thread_.join();
-  return true;
-}
-
-std::deque<std::function<void()>> TaskQueue::stop() {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
@@ -93,7 +78,7 @@ std::deque<std::function<void()>> TaskQueue::stop() {
     dropped.swap(tasks_);
   }
   wake_.notify_all();
-  return dropped;
+  if (thread_.joinable()) thread_.join();
 }
 
 void TaskQueue::post(std::function<void()> task) {
@@ -114,13 +99,8 @@ void TaskQueue::drain() {
       if (stopping_) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
-      running_ = true;
     }
     task();
-    task = nullptr;
-    std::lock_guard lock(mutex_);
-    running_ = false;
-    idle_.notify_all();
   }
 }
 

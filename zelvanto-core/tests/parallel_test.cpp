@@ -104,23 +104,4 @@ TEST(TaskQueue, DestructionFinishesTheRunningTaskDropsTheRestAndJoins) {
   EXPECT_EQ(witness.use_count(), 1);  // the dropped task is gone with the queue
 }
 
-// A task that does not finish in time is reported, not waited for; once it
-// has finished, stopping joins.
-TEST(TaskQueue, StopWithinSaysWhetherTheRunningTaskFinishedInTime) {
-  std::atomic<bool> started{false};
-  std::atomic<bool> release{false};
-  auto witness = std::make_shared<int>(0);
-  TaskQueue queue;
-  queue.post([&] {
-    started = true;
-    while (!release) std::this_thread::sleep_for(1ms);
-  });
-  queue.post([witness] {});
-  while (!started) std::this_thread::sleep_for(1ms);
-  EXPECT_FALSE(queue.stop_within(50ms));
-  EXPECT_EQ(witness.use_count(), 1) << "the task that had not started is dropped at once";
-  release = true;
-  EXPECT_TRUE(queue.stop_within(10s));
-}
-
 }  // namespace

@@ -9,7 +9,6 @@
 // nothing above the shell layer sees a toolkit type.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -119,9 +118,7 @@ class Shell {
   Shell& operator=(const Shell&) = delete;
 
   // Opens the window "main" on the start page and runs the event loop on the
-  // calling thread until the window is closed. Then waits for the running
-  // service task (file system, a download being saved) at most
-  // `service_grace_`; when it is still running, the process ends here.
+  // calling thread until the window is closed.
   std::expected<void, std::string> run();
 
   // Dispatches one call of the page's bridge; called on the event loop.
@@ -186,10 +183,6 @@ class Shell {
   // dropped. A backend calls it first in its destructor, so no task posts
   // to a backend that is going away.
   void stop_services();
-
-  // How long run() waits, once the window has closed, for a task to finish.
-  // An import's copy from the page cache takes a few seconds at most.
-  std::chrono::milliseconds service_grace_ = std::chrono::seconds(10);
 
  private:
   void open_dialog(const Caller& caller, OpenDialogOptions options, Reply reply);

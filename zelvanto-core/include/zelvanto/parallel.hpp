@@ -10,7 +10,6 @@
 // I/O or free memory in the background; they are not counted.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -44,23 +43,12 @@ class TaskQueue {
   // on the calling thread.
   void post(std::function<void()> task);
 
-  // Stops as the destructor does, but waits at most `grace` for the running
-  // task. False when that task is still running (it waits on something that
-  // does not answer): the thread is left to it, and destroying the queue
-  // would wait for it again, so the owner ends the process instead.
-  bool stop_within(std::chrono::milliseconds grace);
-
  private:
-  // Stops taking tasks and answers those that will not run, to be destroyed
-  // by the caller.
-  std::deque<std::function<void()>> stop();
   void drain();
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable idle_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
-  bool running_ = false;  // a task is running
   std::thread thread_;  // last: started once the members above exist
 };
 

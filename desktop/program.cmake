@@ -66,4 +66,9 @@ if(PROJECT_IS_TOP_LEVEL)
            COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)
   set_tests_properties(program-chat-window PROPERTIES TIMEOUT 240 ENVIRONMENT
     "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/chat-window-test")
+  # A hostile keepsake: its scene, its links and its PDF neither reach the network nor run.
+  add_test(NAME program-outside-window
+           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/outside.window.test.mjs)
+  set_tests_properties(program-outside-window PROPERTIES TIMEOUT 240 ENVIRONMENT
+    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/outside-window-test")
 endif()

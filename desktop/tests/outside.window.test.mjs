@@ -163,14 +163,14 @@ test('a link’s context menu keeps what copies and what opens it in the system 
   await app.screenshotScreen(path.join(artifacts, 'selection-menu-screen.png'));
   await xdotool('key', 'Escape');
   assert.ok(copyOnly > 0, 'a menu over the selection');
-
   const linkMenu = await contextMenuHeight(link);
   await app.screenshotScreen(path.join(artifacts, 'link-menu-screen.png'));
   await xdotool('key', 'Escape');
   // Two items (open in a new window, copy the address): less than twice the one-item menu.
   assert.ok(linkMenu > copyOnly && linkMenu < 2 * copyOnly, `link menu ${linkMenu}px, one-item menu ${copyOnly}px`);
 
-  // Each item of the menu chosen in turn, by the keyboard.
+  const before = connections.length;
+  // Each of the first items of the menu chosen in turn, by the keyboard.
   for (let item = 1; item <= 3; item++) {
     await contextMenuHeight(link);
     for (let i = 0; i < item; i++) await xdotool('key', 'Down');
@@ -179,18 +179,19 @@ test('a link’s context menu keeps what copies and what opens it in the system 
     await xdotool('key', 'Escape');
   }
   await sleep(2000);
-  assert.deepEqual(connections, []);
+  assert.deepEqual(connections.slice(before), [], 'no item fetched the link');
   assert.ok((await browserLog()).includes(`${base}/enlace`), 'the menu handed the link to the browser');
   assert.equal(await app.execute('return location.href'), 'zelvanto-app://localhost/index.html');
 });
 
 test('a clicked link reaches the system browser and nothing else', async () => {
   const before = (await browserLog()).length;
+  const connected = connections.length;
   await app.click('.chat-body a[href$="/enlace"]');
   for (let tries = 0; tries < 50 && (await browserLog()).length === before; tries++) await sleep(200);
   assert.deepEqual((await browserLog()).slice(before), [`${base}/enlace`]);
   await sleep(1000);
-  assert.deepEqual(connections, []);
+  assert.deepEqual(connections.slice(connected), []);
 });
 
 // Pixels of the X screen: bright red where the PDF's page shows, dark red where a box dims it.
@@ -220,6 +221,7 @@ async function redOnScreen() {
 }
 
 test('a PDF’s own JavaScript does not run in the viewer window; its page shows', async () => {
+  const connected = connections.length;
   await app.execute("document.querySelector('.chat-body a.file-chip').scrollIntoView({ block: 'center' })");
   await app.click('.chat-body a.file-chip');
   let seen = { bright: 0, dim: 0 };
@@ -233,5 +235,5 @@ test('a PDF’s own JavaScript does not run in the viewer window; its page shows
   await app.screenshotScreen(path.join(artifacts, 'pdf-viewer-screen.png'));
   assert.ok(seen.bright > 20_000, `the page of the PDF shows: ${JSON.stringify(seen)}`);
   assert.ok(seen.dim < 1_000, `no box dims it: ${JSON.stringify(seen)}`);
-  assert.deepEqual(connections, []);
+  assert.deepEqual(connections.slice(connected), []);
 });

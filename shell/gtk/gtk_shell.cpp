@@ -242,7 +242,7 @@ class GtkShell final : public Shell {
     return {};
   }
 
-  // The settings of every web view: no DNS prefetching of the links on a page.
+  // The settings of every web view: DNS prefetching off (<link rel="dns-prefetch">).
   static WebKitSettings* new_view_settings() {
     WebKitSettings* settings = webkit_settings_new();
     WebKitFeatureList* features = webkit_settings_get_all_features();

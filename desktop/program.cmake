@@ -33,17 +33,22 @@ if(PROJECT_IS_TOP_LEVEL)
   # Start-up's failures, each in a child process of the test.
   target_link_libraries(desktop-startup_test PRIVATE zelvanto-startup zelvanto-shell-gtk)
 
-  # The whole program in its real window: the home screen and the library on disk.
   find_program(NODE_EXECUTABLE node REQUIRED)
-  add_test(NAME program-library-window
-           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/library.window.test.mjs)
-  set_tests_properties(program-library-window PROPERTIES TIMEOUT 240 ENVIRONMENT
-    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/library-window-test")
+  # One node test file in the real window of the automation build; its
+  # screenshots go to <artifacts> in this build folder, the rest of ARGN is
+  # the environment of its tools.
+  function(zelvanto_window_test name script timeout artifacts)
+    add_test(NAME ${name} COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/${script})
+    list(JOIN ARGN ";" tools)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT
+      "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;${tools};ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/${artifacts}")
+  endfunction()
+  # The whole program in its real window: the home screen and the library on disk.
+  zelvanto_window_test(program-library-window library.window.test.mjs 240 library-window-test
+    "ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>")
   # Named pipes where the library expects files hold up neither the window nor the process.
-  add_test(NAME program-special-files-window
-           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/special-files.window.test.mjs)
-  set_tests_properties(program-special-files-window PROPERTIES TIMEOUT 240 ENVIRONMENT
-    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/special-files-window-test")
+  zelvanto_window_test(program-special-files-window special-files.window.test.mjs 240 special-files-window-test
+    "ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>")
   # Installing into a fresh prefix puts every file in place, and the menu entry is valid.
   add_test(NAME program-install COMMAND bash -c [=[
     set -e
@@ -62,18 +67,18 @@ if(PROJECT_IS_TOP_LEVEL)
   ]=] _ ${PROJECT_BINARY_DIR})
   set_tests_properties(program-install PROPERTIES RESOURCE_LOCK zelvanto-build-tree)
   # A new user's whole road with the demo keepsake.
-  add_test(NAME program-full-road
-           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/full-road.window.test.mjs)
-  set_tests_properties(program-full-road PROPERTIES TIMEOUT 300 ENVIRONMENT
-    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_DEMO=${PROJECT_BINARY_DIR}/demo/demo.zelvanto;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/full-road")
+  zelvanto_window_test(program-full-road full-road.window.test.mjs 300 full-road
+    "ZELVANTO_DEMO=${PROJECT_BINARY_DIR}/demo/demo.zelvanto")
   # The chat screen with every kind of medium, played and shown in the real web view.
-  add_test(NAME program-chat-window
-           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/chat.window.test.mjs)
-  set_tests_properties(program-chat-window PROPERTIES TIMEOUT 240 ENVIRONMENT
-    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/chat-window-test")
+  zelvanto_window_test(program-chat-window chat.window.test.mjs 240 chat-window-test
+    "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
+    "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
   # The chat screen under a very long title, a small window and a spoofing link.
-  add_test(NAME program-screens-window
-           COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/screens.window.test.mjs)
-  set_tests_properties(program-screens-window PROPERTIES TIMEOUT 240 ENVIRONMENT
-    "ZELVANTO_PROGRAM=$<TARGET_FILE:zelvantochat-automation>;ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>;ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh;ZELVANTO_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/screens-window-test")
+  zelvanto_window_test(program-screens-window screens.window.test.mjs 240 screens-window-test
+    "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
+    "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
+  # A hostile keepsake: its scene, its links and its PDF neither reach the network nor run.
+  zelvanto_window_test(program-outside-window outside.window.test.mjs 240 outside-window-test
+    "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
+    "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
 endif()

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +107,7 @@ class GtkShell final : public Shell {
   std::expected<void, std::string> run_impl() override {
     create_web_context();
     start_media_relay();
+    if (auto refused = refuse_network(); !refused) return refused;
     create_main_window();
     gtk_main();
     relay_.reset();
@@ -205,6 +207,55 @@ class GtkShell final : public Shell {
     relay_ = std::move(*relay);
   }
 
+  // Every load over the network goes through a proxy that is a loopback port
+  // of our own which refuses every connection (bound, never listening), but
+  // for the endpoints the network rule lets through. Through a proxy the
+  // network layer looks up no name either, so a preconnect, a prefetch or a
+  // download of any address fails before a lookup or a connection.
+  std::expected<void, std::string> refuse_network() {
+    GError* error = nullptr;
+    refusing_.reset(g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, &error));
+    if (refusing_) {
+      GObjectPtr<GInetAddress> loopback(g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4));
+      GObjectPtr<GSocketAddress> any_port(g_inet_socket_address_new(loopback.get(), 0));
+      if (!g_socket_bind(refusing_.get(), any_port.get(), FALSE, &error)) refusing_.reset();
+    }
+    GObjectPtr<GSocketAddress> bound(refusing_ ? g_socket_get_local_address(refusing_.get(), &error) : nullptr);
+    if (!bound) {
+      std::string text = "the web view's network cannot be closed: " + std::string(error ? error->message : "");
+      if (error) g_error_free(error);
+      return std::unexpected(std::move(text));
+    }
+    const guint16 port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound.get()));
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+
+    std::vector<std::string> own;
+    if (relay_) own.push_back(relay_->base());
+    const std::vector<std::string> reachable = reachable_endpoints(own);
+    std::vector<const gchar*> ignore_hosts;
+    for (const std::string& endpoint : reachable) ignore_hosts.push_back(endpoint.c_str());
+    ignore_hosts.push_back(nullptr);
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), ignore_hosts.data());
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(web_context_),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    return {};
+  }
+
+  // The settings of every web view: DNS prefetching off (<link rel="dns-prefetch">).
+  static WebKitSettings* new_view_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(features, i);
+      if (g_strcmp0(webkit_feature_get_identifier(feature), "LinkDNSPrefetch") == 0) {
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      }
+    }
+    webkit_feature_list_unref(features);
+    return settings;
+  }
+
   // The page-side bridge with the page's settings (bridge.js is a function of them).
   std::string page_script() const {
     nlohmann::json settings = nlohmann::json::object();
@@ -285,10 +336,13 @@ class GtkShell final : public Shell {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     add_bridge(content);
+    GObjectPtr<WebKitSettings> settings(new_view_settings());
     main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                              content, "is-controlled-by-automation", automation_build, nullptr));
+                                              content, "settings", settings.get(), "is-controlled-by-automation",
+                                              automation_build, nullptr));
     g_object_unref(content);
     g_signal_connect(main_view_, "decide-policy", G_CALLBACK(&GtkShell::on_main_policy), this);
+    connect_menu_and_new_windows(main_view_);
     g_signal_connect(main_view_, "load-changed", G_CALLBACK(&GtkShell::on_main_load_changed), this);
 
     gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
@@ -380,27 +434,78 @@ class GtkShell final : public Shell {
           {uri, webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
            static_cast<bool>(webkit_navigation_action_is_user_gesture(action))});
     }
-    switch (decided) {
-      case NavigationDecision::load:
-        webkit_policy_decision_use(decision);
-        break;
-      case NavigationDecision::open_in_browser:
-        webkit_policy_decision_ignore(decision);
-        gtk_show_uri_on_window(GTK_WINDOW(self->main_window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
-        break;
-      case NavigationDecision::open_viewer:
-        webkit_policy_decision_ignore(decision);
-        self->open_viewer(uri);
-        break;
-      case NavigationDecision::save:
-        webkit_policy_decision_ignore(decision);
-        self->save_download(uri);
-        break;
-      case NavigationDecision::ignore:
-        webkit_policy_decision_ignore(decision);
-        break;
+    if (decided == NavigationDecision::load) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+      self->carry_out(decided, uri);
     }
     return TRUE;
+  }
+
+  // What a navigation that does not load in its frame turns into.
+  void carry_out(NavigationDecision decided, const std::string& uri) {
+    switch (decided) {
+      case NavigationDecision::open_in_browser:
+        gtk_show_uri_on_window(main_window_ ? GTK_WINDOW(main_window_) : nullptr, uri.c_str(), GDK_CURRENT_TIME, nullptr);
+        break;
+      case NavigationDecision::open_viewer:
+        open_viewer(uri);
+        break;
+      case NavigationDecision::save:
+        save_download(uri);
+        break;
+      case NavigationDecision::load:
+      case NavigationDecision::ignore:
+        break;
+    }
+  }
+
+  // The context menu keeps only what the rules keep. A new web view asked
+  // for (the menu's "Open Link in New Window") is never made: the link goes
+  // where a click on it with a target goes.
+  void connect_menu_and_new_windows(WebKitWebView* view) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(&GtkShell::on_context_menu), this);
+    g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+                       auto* self = static_cast<GtkShell*>(data);
+                       const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       self->carry_out(self->decide_new_window(uri), uri);
+                       return static_cast<GtkWidget*>(nullptr);
+                     }),
+                     this);
+  }
+
+  static MenuItem menu_item_kind(WebKitContextMenuAction action) {
+    switch (action) {
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
+        return MenuItem::copy;
+      case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        return MenuItem::open_link_in_new_window;
+      default:
+        return MenuItem::other;
+    }
+  }
+
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                  gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* it = items; it; it = it->next) {
+      auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+      // Separators go too: what stays is a short list.
+      if (webkit_context_menu_item_is_separator(item) ||
+          !self->keeps_menu_item(menu_item_kind(webkit_context_menu_item_get_stock_action(item)), link ? link : "")) {
+        webkit_context_menu_remove(menu, item);
+      }
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;
   }
 
   // The engine does not tell at navigation time whether a frame is the main
@@ -427,7 +532,18 @@ class GtkShell final : public Shell {
     gtk_window_set_title(GTK_WINDOW(viewer), window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(viewer), static_cast<gint>(window.width), static_cast<gint>(window.height));
     set_icon(GTK_WINDOW(viewer));
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, nullptr));
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    if (!window.document_scripts) {
+      WebKitUserScript* pdf_options =
+          webkit_user_script_new(bridge::viewer_pdf_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content.get(), pdf_options);
+      webkit_user_script_unref(pdf_options);
+    }
+    GObjectPtr<WebKitSettings> settings(new_view_settings());
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                              content.get(), "settings", settings.get(), nullptr));
+    connect_menu_and_new_windows(WEBKIT_WEB_VIEW(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
                                                            WebKitPolicyDecisionType type, gpointer data) -> gboolean {
                        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -494,6 +610,7 @@ class GtkShell final : public Shell {
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   std::unique_ptr<MediaRelay> relay_;
+  GObjectPtr<GSocket> refusing_;  // the proxy port that refuses every connection
 };
 
 }  // namespace

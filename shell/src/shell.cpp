@@ -104,7 +104,34 @@ NavigationDecision Shell::decide_viewer_navigation(std::string_view uri) const {
 }
 
 ViewerWindow Shell::viewer_window() const {
-  return {context_.window.title, context_.window.width, context_.window.height};
+  return {context_.window.title, context_.window.width, context_.window.height, false};
+}
+
+bool Shell::keeps_menu_item(MenuItem item, std::string_view link_uri) const {
+  switch (item) {
+    case MenuItem::copy:
+      return true;
+    case MenuItem::open_link_in_new_window:
+      return !link_uri.empty() && decide_new_window(link_uri) != NavigationDecision::ignore;
+    case MenuItem::other:
+      return false;
+  }
+  return false;
+}
+
+std::vector<std::string> Shell::reachable_endpoints(const std::vector<std::string>& own_endpoints) {
+  constexpr std::string_view loopback = "http://127.0.0.1:";
+  std::vector<std::string> reachable;
+  for (const std::string& endpoint : own_endpoints) {
+    const std::string_view origin = uri::origin(endpoint);
+    if (!origin.starts_with(loopback)) continue;
+    const std::string_view port = origin.substr(loopback.size());
+    if (port.empty() || port.size() > 5 || !std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    reachable.emplace_back(origin.substr(std::string_view("http://").size()));
+  }
+  return reachable;
 }
 
 SaveDialogOptions Shell::save_dialog_for(std::string_view suggested_name) const {

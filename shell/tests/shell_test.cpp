@@ -580,6 +580,38 @@ TEST_F(ShellTest, NavigationRules) {
   EXPECT_EQ(shell_->decide_viewer_navigation("https://example.com/"), ignore);
   EXPECT_EQ(shell_->viewer_window().title, "ZelvantoChat");
   EXPECT_EQ(shell_->viewer_window().width, 800.0);
+  EXPECT_FALSE(shell_->viewer_window().document_scripts) << "a PDF's own JavaScript never runs";
+}
+
+// A link leaves only through the system's browser, the way a click sends it.
+TEST_F(ShellTest, ContextMenusKeepWhatCopiesAndOpensLinksAsAClickDoes) {
+  struct Case {
+    const char* what;
+    MenuItem item;
+    const char* link;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"copy the selection", MenuItem::copy, "", true},
+      {"copy a link's address", MenuItem::copy, "https://example.com/", true},
+      {"a web link opens in the browser", MenuItem::open_link_in_new_window, "https://example.com/", true},
+      {"a media link opens in the viewer", MenuItem::open_link_in_new_window,
+       "zelvanto://localhost/0123456789abcdef/a.pdf", true},
+      {"a link that a click ignores", MenuItem::open_link_in_new_window, "file:///etc/passwd", false},
+      {"no link at all", MenuItem::open_link_in_new_window, "", false},
+      {"download, reload, open in this window...", MenuItem::other, "https://example.com/", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shell_->keeps_menu_item(c.item, c.link), c.kept) << c.what;
+}
+
+TEST(NetworkRule, OnlyTheShellsOwnLoopbackEndpointsAreReachable) {
+  EXPECT_EQ(Shell::reachable_endpoints({"http://127.0.0.1:41234/0f1e/"}), std::vector<std::string>{"127.0.0.1:41234"});
+  EXPECT_EQ(Shell::reachable_endpoints({}), std::vector<std::string>{});
+  for (const char* other : {"http://example.com:80/", "http://127.0.0.2:80/", "http://127.0.0.1/",
+                            "http://127.0.0.1:80@example.com/", "https://127.0.0.1:443/", "http://127.0.0.1:8x/",
+                            "127.0.0.1:80"}) {
+    EXPECT_EQ(Shell::reachable_endpoints({other}), std::vector<std::string>{}) << other;
+  }
 }
 
 }  // namespace

@@ -58,16 +58,21 @@ export async function back(app) {
 // The themes an archive of the tests may carry, by directory name.
 export const themeFixtures = path.join(path.dirname(new URL(import.meta.url).pathname), '..', 'fixtures', 'themes');
 
-// Writes manifest.json, chat.json, the media made by make-media.sh and the named theme fixtures into
-// a folder of its own and seals it with the pack tool as `file`. The folder is removed afterwards, so
+// Writes manifest.json, chat.json, the media made by make-media.sh, the named theme fixtures and
+// `files` (a map from a path inside the archive to its contents) into a folder of its own and seals
+// it with the pack tool as `file`. The folder is removed afterwards, so
 // nothing beside the archive shares its name's start and the open dialog's completion has one answer.
-export async function packArchive({ packTool, mediaScript, file, manifest, chat, themes = [] }) {
+export async function packArchive({ packTool, mediaScript, file, manifest, chat, themes = [], files = {} }) {
   const folder = await mkdtemp(path.join(tmpdir(), 'zelvanto-archive-'));
   try {
     await mkdir(path.join(folder, 'media'), { recursive: true });
     await run('bash', [mediaScript, path.join(folder, 'media')]);
     for (const theme of themes) {
       await cp(path.join(themeFixtures, theme), path.join(folder, 'themes', theme), { recursive: true });
+    }
+    for (const [name, contents] of Object.entries(files)) {
+      await mkdir(path.dirname(path.join(folder, name)), { recursive: true });
+      await writeFile(path.join(folder, name), contents);
     }
     await writeFile(path.join(folder, 'manifest.json'), JSON.stringify(manifest));
     await writeFile(path.join(folder, 'chat.json'), JSON.stringify(chat));

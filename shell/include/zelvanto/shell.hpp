@@ -101,6 +101,16 @@ struct ViewerWindow {
   std::string title;
   double width = 0;
   double height = 0;
+  // Whether the document shown may run scripts of its own (a PDF's
+  // JavaScript, which the engine's PDF viewer would otherwise run).
+  bool document_scripts = false;
+};
+
+// The items of a web view's context menu, as the rules tell them apart.
+enum class MenuItem {
+  copy,                     // copies the selection, a link's or a medium's address, an image
+  open_link_in_new_window,  // goes where a click on a link with a target goes
+  other,                    // anything else: reload, back, download or save a linked file...
 };
 
 // What a Builder collects for the shell.
@@ -146,6 +156,19 @@ class Shell {
   NavigationDecision decide_viewer_navigation(std::string_view uri) const;
   ViewerWindow viewer_window() const;
   SaveDialogOptions save_dialog_for(std::string_view suggested_name) const;
+  // Whether a context menu of a web view keeps `item`; `link_uri` is the
+  // link the menu was opened on (empty when none). Only what copies, and
+  // opening a link the way a click does, are kept: a link leaves the program
+  // through the system's browser alone.
+  bool keeps_menu_item(MenuItem item, std::string_view link_uri) const;
+  // The web views make no connection off the machine: every load that is
+  // not one of our schemes, which are answered in the process, is refused by
+  // the backend's network layer before any name lookup or connection,
+  // preconnects and prefetches included. Over the network they reach only
+  // the loopback endpoints that the backend runs itself (`own_endpoints`,
+  // their base addresses, such as the media relay's), answered here as
+  // "127.0.0.1:<port>"; an address of any other host is not let through.
+  static std::vector<std::string> reachable_endpoints(const std::vector<std::string>& own_endpoints);
 
   // Asks where to save what `uri` answers (a download link to a media
   // entry) and writes it there off the event loop; a failure is shown.

@@ -2,9 +2,11 @@ import { memo } from 'react';
 import type { ChatMessage, Locale } from '../types';
 import { lookupText } from '../i18n/texts';
 import { AttachmentView } from '../media/AttachmentView';
+import { keepsWhiteSpace } from './whiteSpace';
+import { textParts } from './textParts';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { timeOf } from './dates';
-import { splitLinks } from './links';
+import { splitLinks, type TextPiece } from './links';
 
 export interface MessageRowProps {
   msg: ChatMessage;
@@ -15,18 +17,33 @@ export interface MessageRowProps {
   onOpenImage: (src: string) => void;
 }
 
+// A very long piece is drawn in parts, each laid out only near the view (see textParts).
+function Piece({ piece }: { piece: TextPiece }) {
+  const parts = textParts(piece.text);
+  const className = parts.length > 1 ? 'text-parts' : undefined;
+  const content =
+    parts.length > 1
+      ? parts.map((part, index) => (
+          <span key={index} className="text-part">
+            {part}
+          </span>
+        ))
+      : piece.text;
+  return piece.href === undefined ? (
+    <span className={className}>{content}</span>
+  ) : (
+    <a className={className} href={piece.href} target="_blank" rel="noopener noreferrer">
+      {content}
+    </a>
+  );
+}
+
 function TextBlock({ text }: { text: string }) {
   return (
-    <div className="text">
-      {splitLinks(text).map((piece, index) =>
-        piece.href === undefined ? (
-          <span key={index}>{piece.text}</span>
-        ) : (
-          <a key={index} href={piece.href} target="_blank" rel="noopener noreferrer">
-            {piece.text}
-          </a>
-        ),
-      )}
+    <div className={keepsWhiteSpace(text) ? 'text keep-spaces' : 'text'}>
+      {splitLinks(text).map((piece, index) => (
+        <Piece key={index} piece={piece} />
+      ))}
     </div>
   );
 }

@@ -266,8 +266,7 @@ describe('rows', () => {
     const text = root.querySelector('.text')!;
     expect(text.className).toBe('text');
     const [plain, anchor] = Array.from(text.children);
-    expect([plain!.outerHTML.slice(0, 25), anchor!.getAttribute('href')]).toEqual(['<span class="text-parts">', link]);
-    expect(anchor!.className).toBe('text-parts');
+    expect([plain!.outerHTML.slice(0, 6), anchor!.getAttribute('href')]).toEqual(['<span>', link]);
     for (const [piece, whole] of [[plain!, words], [anchor!, link]] as const) {
       expect(piece.children.length).toBeGreaterThan(1);
       expect(Array.from(piece.children).every((part) => part.className === 'text-part')).toBe(true);

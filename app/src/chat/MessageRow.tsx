@@ -20,7 +20,6 @@ export interface MessageRowProps {
 // A very long piece is drawn in parts, each laid out only near the view (see textParts).
 function Piece({ piece }: { piece: TextPiece }) {
   const parts = textParts(piece.text);
-  const className = parts.length > 1 ? 'text-parts' : undefined;
   const content =
     parts.length > 1
       ? parts.map((part, index) => (
@@ -30,9 +29,9 @@ function Piece({ piece }: { piece: TextPiece }) {
         ))
       : piece.text;
   return piece.href === undefined ? (
-    <span className={className}>{content}</span>
+    <span>{content}</span>
   ) : (
-    <a className={className} href={piece.href} target="_blank" rel="noopener noreferrer">
+    <a href={piece.href} target="_blank" rel="noopener noreferrer">
       {content}
     </a>
   );

@@ -1,12 +1,17 @@
-// The chat screen's cost in the real web view (WebKitGTK through WebDriver):
-// for chats of 5k, 20k and 50k messages, the time from handing the chat to
+// The chat screen's cost in the real web view (WebKitGTK through WebDriver).
+// For chats of 5k, 20k and 50k messages: the time from handing the chat to
 // the screen (a press on an entry already opened in this run: no command, no
-// file access) to the first painted frame of the list, and the time of one
-// scroll over 10 screens; on the largest chat also one search keystroke (the
-// input event to the counter drawn) and a hit step (the press to the flash).
-// Prints figures and ratios; asserts nothing.
+// file access) to the first painted frame of the list, against two floors
+// measured in the same window: the page's own markup of the list set by one
+// innerHTML without any stylesheet (bare floor) and with the stylesheet
+// (styled floor); and the time of one scroll over 10 screens. On the largest
+// chat also one search keystroke (the input event to the counter drawn) and a
+// hit step (the press to the painted frame in which the flash starts). Last, a
+// chat holding one message of 10 MB, a text and a link without blanks: the
+// press to the chat answering a click. Prints figures and ratios; asserts nothing.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node chat.bench.mjs
+//   (ZELVANTO_BENCH_SIZES=5000,20000,50000 and ZELVANTO_BENCH_HUGE=1 choose what runs)
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -16,16 +21,21 @@ import { back, importThroughDialog, launch, packArchive } from '../../desktop/te
 const program = process.env.ZELVANTO_PROGRAM;
 const packTool = process.env.ZELVANTO_PACK_TOOL;
 const mediaScript = process.env.ZELVANTO_MEDIA_SCRIPT;
-const sizes = (process.env.ZELVANTO_BENCH_SIZES ?? "5000,20000,50000").split(",").map(Number);
+const sizes = (process.env.ZELVANTO_BENCH_SIZES ?? '5000,20000,50000').split(',').map(Number);
+const huge = (process.env.ZELVANTO_BENCH_HUGE ?? '1') !== '0';
 const rounds = 3;
+const hugeLength = 10 * 1024 * 1024;
 
 const words = ('hola qué tal todo bien y tú mañana vamos al cerro después del trabajo te llamo cuando llegue ' +
   'mira esta foto jajaja no puedo creerlo qué lindo día hoy está lloviendo otra vez').split(' ');
 
+function generator(seed) {
+  return () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+}
+
 // A deterministic mix: mostly text of varied length, some links, system lines and photos, over many days.
 function chatOf(count) {
-  let seed = 7;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const random = generator(7);
   const messages = [];
   const start = Date.UTC(2023, 0, 1, 8);
   for (let i = 0; i < count; i++) {
@@ -41,14 +51,61 @@ function chatOf(count) {
   return { messages };
 }
 
+// 10 MB in one message: words with a line break after every 60 of them, or one link without any blank.
+function hugeText(kind) {
+  const random = generator(11);
+  const parts = [];
+  let length = 0;
+  if (kind === 'link') {
+    parts.push('https://example.org/');
+    const letters = 'abcdefghijklmnopqrstuvwxyz0123456789-_/.%';
+    while (length < hugeLength) {
+      const piece = Array.from({ length: 64 }, () => letters[Math.floor(random() * letters.length)]).join('');
+      parts.push(piece);
+      length += piece.length;
+    }
+    return parts.join('');
+  }
+  for (let n = 1; length < hugeLength; n++) {
+    const word = words[Math.floor(random() * words.length)];
+    parts.push(word, n % 60 === 0 ? '\n' : ' ');
+    length += word.length + 1;
+  }
+  return parts.join('');
+}
+
+function hugeChat(kind) {
+  const messages = [
+    { id: 1, ts: '2024-03-09T10:00:00', sender: 'Ana', kind: 'text', text: 'Te mando todo el texto' },
+    { id: 2, ts: '2024-03-09T10:01:00', sender: 'Luis', kind: 'text', text: hugeText(kind) },
+    { id: 3, ts: '2024-03-09T10:02:00', sender: 'Ana', kind: 'text', text: 'Llegó entero' },
+  ];
+  return { messages };
+}
+
+// A script run in the page with a callback as its last argument; a large chat may keep the page busy
+// for longer than the harness waits by default.
+let app;
+// WebKitWebDriver now and then fails to read a script's answer under load; such a run is repeated once.
+const runAsync = (script, args = []) => {
+  const once = () => app.driver.request('POST', app.route('/execute/async'), { script, args }, 600_000);
+  return once().catch((error) => {
+    if (!String(error.message).includes('Could not parse script result')) throw error;
+    return once();
+  });
+};
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// On the open chat: the search bar, one keystroke that completes a query, then a step to the next hit.
+const entryButton = (title) => `const button = [...document.querySelectorAll('.zv-body li button:first-child')]
+  .find((b) => b.querySelector('strong').textContent === ${JSON.stringify(title)});`;
+
+// On the open chat: the search bar, one keystroke that completes a query, then steps to the next hit.
 async function measureSearch(app) {
   await app.click('.chat-header .header-actions .hbtn:nth-child(1)');
   await app.waitFor("return document.querySelector('.searchbar input') !== null");
   // The first query pays for the search forms of every message: type once to build them.
-  const type = (text) => app.executeAsync(`const done = arguments[1];
+  const type = (text) => runAsync(`const done = arguments[1];
     const input = document.querySelector('.searchbar input');
     const counter = document.querySelector('.search-count');
     const before = counter.textContent;
@@ -63,30 +120,64 @@ async function measureSearch(app) {
   await type('ll');
   const keystrokes = [];
   for (const query of ['llam', 'lluv', 'cerr', 'foto']) keystrokes.push(await type(query));
-  const step = await app.executeAsync(`const done = arguments[0];
-    const next = document.querySelectorAll('.searchbar .search-nav')[1];
-    const t0 = performance.now();
-    next.click();
-    (function wait() {
-      if (document.querySelector('.chat-body .flash')) done(performance.now() - t0);
-      else requestAnimationFrame(wait);
-    })();`);
+  // The flash has started once its animation has begun and that frame is done.
+  const steps = [];
+  for (let i = 0; i < 5; i++) {
+    await runAsync('setTimeout(arguments[0], 1500)');
+    steps.push(await runAsync(`const done = arguments[0];
+      const next = document.querySelectorAll('.searchbar .search-nav')[1];
+      const started = (event) => {
+        if (event.animationName !== 'flashhit') return;
+        document.removeEventListener('animationstart', started);
+        setTimeout(() => done(performance.now() - t0));
+      };
+      document.addEventListener('animationstart', started);
+      const t0 = performance.now();
+      next.click();`));
+  }
   await app.click('.searchbar .search-close');
-  return { keystroke: median(keystrokes), step };
+  return { keystroke: median(keystrokes), step: median(steps) };
 }
 
-async function measure(app, title) {
-  const firstPaint = await app.executeAsync(`const done = arguments[1];
-    const button = [...document.querySelectorAll('.zv-body li button:first-child')]
-      .find((b) => b.querySelector('strong').textContent === arguments[0]);
+// The markup of the list as the page drew it, kept in the page for the floors.
+const keepMarkup = "window.__benchMarkup = document.querySelector('.chat-body .messages').outerHTML; return true";
+
+// The kept markup set by one innerHTML into the same window, the page hidden: without any stylesheet,
+// or with the stylesheet inside the chat's own column. Timed like the page: to the first painted frame.
+function measureFloor(app, styled) {
+  return runAsync(`const done = arguments[1];
+    const styled = arguments[0];
+    const root = document.getElementById('app');
+    const sheets = [...document.styleSheets];
+    root.style.display = 'none';
+    if (!styled) sheets.forEach((sheet) => { sheet.disabled = true; });
+    const host = document.createElement('div');
+    document.body.append(host);
+    requestAnimationFrame(() => setTimeout(() => {
+      const t0 = performance.now();
+      host.innerHTML = styled ? '<div class="chat"><main class="chat-body">' + window.__benchMarkup + '</main></div>'
+        : window.__benchMarkup;
+      requestAnimationFrame(() => setTimeout(() => {
+        const time = performance.now() - t0;
+        host.remove();
+        sheets.forEach((sheet) => { sheet.disabled = false; });
+        root.style.display = '';
+        requestAnimationFrame(() => requestAnimationFrame(() => done(time)));
+      }));
+    }));`, [styled]);
+}
+
+async function measure(app, title, withFloors) {
+  const firstPaint = await runAsync(`const done = arguments[0];
+    ${entryButton(title)}
     const t0 = performance.now();
     button.click();
     (function wait() {
       if (document.querySelector('.chat-body .messages')?.childElementCount) {
         requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0)));
       } else requestAnimationFrame(wait);
-    })();`, [title]);
-  const scroll = await app.executeAsync(`const done = arguments[0];
+    })();`);
+  const scroll = await runAsync(`const done = arguments[0];
     const body = document.querySelector('.chat-body');
     const t0 = performance.now();
     let left = 10;
@@ -95,47 +186,105 @@ async function measure(app, title) {
       body.scrollTop += body.clientHeight;
       requestAnimationFrame(() => requestAnimationFrame(step));
     })();`);
+  if (withFloors) await app.execute(keepMarkup);
   await back(app);
-  return { firstPaint, scroll };
+  if (!withFloors) return { firstPaint, scroll };
+  const bare = await measureFloor(app, false);
+  const styled = await measureFloor(app, true);
+  await app.execute('delete window.__benchMarkup');
+  return { firstPaint, scroll, bare, styled };
+}
+
+// The press on the entry to the chat answering a click: the search button pressed from a task
+// queued at the first painted frame, and the search bar painted. Polled, since the page may be
+// busy for longer than a script may run.
+async function measureUsable(app, title) {
+  await app.execute(`window.__benchUsable = null;
+    ${entryButton(title)}
+    const t0 = performance.now();
+    button.click();
+    (function wait() {
+      if (!document.querySelector('.chat-body .messages')?.childElementCount) return requestAnimationFrame(wait);
+      requestAnimationFrame(() => setTimeout(() => {
+        document.querySelector('.chat-header .header-actions .hbtn').click();
+        (function drawn() {
+          if (document.querySelector('.searchbar') === null) return requestAnimationFrame(drawn);
+          requestAnimationFrame(() => setTimeout(() => { window.__benchUsable = performance.now() - t0; }));
+        })();
+      }));
+    })();`);
+  const time = await app.waitFor('return window.__benchUsable', { timeout: 600_000 });
+  await app.click('.searchbar .search-close');
+  await back(app);
+  return time;
+}
+
+async function importArchive(app, home, title, chat) {
+  const file = await packArchive({
+    packTool,
+    mediaScript,
+    file: path.join(home, `${title.replaceAll(' ', '-')}.zelvanto`),
+    manifest: { title, meSender: 'Ana', participants: ['Ana', 'Luis'] },
+    chat,
+  });
+  await importThroughDialog(app, file);
+  // A chat that freezes the page answers WebDriver only once it is drawn.
+  await app.waitFor('return document.querySelector(".chat-body .messages") !== null', { timeout: 600_000 });
+  await back(app);
 }
 
 const home = await mkdtemp(path.join(tmpdir(), 'zelvanto-chat-bench-'));
-const app = await launch(program, home);
+app = await launch(program, home);
 try {
+  // The largest chat may take longer to draw than WebDriver lets a script run by default.
+  await app.driver.request('POST', app.route('/timeouts'), { script: 600_000 });
   const results = [];
   let search;
   for (const count of sizes) {
     const title = `Charla de ${count}`;
-    const file = await packArchive({
-      packTool,
-      mediaScript,
-      file: path.join(home, `charla-${count}.zelvanto`),
-      manifest: { title, meSender: 'Ana', participants: ['Ana', 'Luis'] },
-      chat: chatOf(count),
-    });
-    await importThroughDialog(app, file);
-    await back(app);
+    await importArchive(app, home, title, chatOf(count));
     const runs = [];
-    for (let i = 0; i < rounds; i++) runs.push(await measure(app, title));
-    results.push({ count, firstPaint: median(runs.map((r) => r.firstPaint)), scroll: median(runs.map((r) => r.scroll)) });
+    for (let i = 0; i < rounds; i++) runs.push(await measure(app, title, true));
+    const of = (key) => median(runs.map((run) => run[key]));
+    results.push({ count, firstPaint: of('firstPaint'), scroll: of('scroll'), bare: of('bare'), styled: of('styled') });
     if (count === sizes.at(-1)) {
-      await app.click((await app.execute(`return '.zv-body li:nth-child(' + ([...document.querySelectorAll('.zv-body li strong')]
-        .findIndex((s) => s.textContent === arguments[0]) + 1) + ') button:first-child'`, [title])));
+      await app.execute(`${entryButton(title)} button.click();`);
       await app.waitFor("return document.querySelector('.chat-body .messages') !== null");
       search = await measureSearch(app);
       await back(app);
     }
   }
-  console.log('messages  first paint (ms)  scroll 10 screens (ms)');
-  for (const { count, firstPaint, scroll } of results) {
-    console.log(`${String(count).padStart(8)}  ${firstPaint.toFixed(0).padStart(16)}  ${scroll.toFixed(0).padStart(22)}`);
+  const usable = [];
+  if (huge) {
+    for (const kind of ['text', 'link']) {
+      const title = `Un ${kind} de 10 MB`;
+      await importArchive(app, home, title, hugeChat(kind));
+      const times = [];
+      for (let i = 0; i < rounds; i++) times.push(await measureUsable(app, title));
+      usable.push({ kind, time: median(times) });
+    }
   }
-  const [small, middle, large] = results.length === 3 ? results : [results[0], results[0], results.at(-1)];
-  console.log(`first paint 20k: ${(middle.firstPaint / 1000).toFixed(2)} s (goal <= 2 s)`);
-  console.log(`ratio 50k/5k first paint: ${(large.firstPaint / small.firstPaint).toFixed(2)} (goal <= 12)`);
-  console.log(`ratio 50k/5k scroll: ${(large.scroll / small.scroll).toFixed(2)}`);
-  console.log(`search over ${large.count} messages: one keystroke ${search.keystroke.toFixed(0)} ms (goal <= 50 ms), ` +
-    `hit step to flash ${search.step.toFixed(0)} ms`);
+
+  const ms = (value, width) => value.toFixed(0).padStart(width);
+  const ratio = (value, width) => value.toFixed(2).padStart(width);
+  console.log(`median of ${rounds}; floors: the page's own list markup set by one innerHTML in the same window`);
+  console.log('messages  first paint  bare floor  styled floor  page/bare  page/styled  scroll 10 screens');
+  console.log('              (ms)        (ms)         (ms)                                  (ms)');
+  for (const { count, firstPaint, bare, styled, scroll } of results) {
+    console.log(`${String(count).padStart(8)}  ${ms(firstPaint, 11)}  ${ms(bare, 10)}  ${ms(styled, 12)}  ` +
+      `${ratio(firstPaint / bare, 9)}  ${ratio(firstPaint / styled, 11)}  ${ms(scroll, 17)}`);
+  }
+  const [small, large] = [results[0], results.at(-1)];
+  for (const { count, firstPaint, bare } of results.slice(1)) {
+    console.log(`first paint ${count}: ${ratio(firstPaint / bare, 0)} x the bare floor (goal <= 1.0)`);
+  }
+  console.log(`ratio ${large.count}/${small.count} first paint: ${ratio(large.firstPaint / small.firstPaint, 0)} (goal <= 6)`);
+  console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
+  console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
+    `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms)`);
+  for (const { kind, time } of usable) {
+    console.log(`one message of 10 MB (${kind}): usable ${(time / 1000).toFixed(2)} s after the press (goal <= 3 s)`);
+  }
 } finally {
   await app.stop();
   await rm(home, { recursive: true, force: true });

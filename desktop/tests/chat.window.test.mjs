@@ -36,6 +36,9 @@ const earlier = [
   message(104, '2024-01-15T08:30:00', 'Luis', 'Compré los pasajes a Castro'),
 ];
 
+// A link of 200,000 characters without a blank: drawn in parts that are laid out only near the view.
+const longLink = `https://example.org/${'chiloe/'.repeat(28_569)}`;
+
 const chat = {
   messages: [
     ...earlier,
@@ -49,6 +52,7 @@ const chat = {
     message(8, '2024-03-10T21:18:00', 'Ana', 'El itinerario', { fileName: 'itinerario.pdf', kind: 'document' }),
     message(9, '2024-03-10T21:19:00', 'Luis', '', { fileName: 'perdida.jpg', kind: 'image', omitted: true }),
     { ...message(10, '2024-03-10T21:20:00', 'Ana', 'Nos vemos mañana'), edited: true },
+    message(11, '2024-03-10T21:21:00', 'Luis', longLink),
   ],
 };
 
@@ -68,7 +72,7 @@ before(async () => {
   });
   app = await launch(program, home);
   await importThroughDialog(app, file);
-  await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 14");
+  await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 15");
 });
 
 after(async () => {
@@ -118,6 +122,27 @@ test('the photo, the sticker, the video, the card and the PDF are served over th
   await app.execute("document.querySelector('.chat-body').scrollTop = 1e6");
   await app.settle();
   await app.screenshot(path.join(artifacts, 'chat-end.png'));
+});
+
+test('a very long link is all there, as one link in a bubble no wider than its share, and selectable', async () => {
+  await app.execute("document.getElementById('m11').scrollIntoView({ block: 'end' })");
+  await app.settle();
+  const link = await app.execute(`const row = document.getElementById('m11');
+    const anchor = row.querySelector('.text a');
+    const range = document.createRange();
+    range.selectNodeContents(row.querySelector('.text'));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const selected = getSelection().toString();
+    getSelection().removeAllRanges();
+    return { href: anchor.getAttribute('href'), text: anchor.textContent, selected,
+      parts: anchor.querySelectorAll('.text-part').length,
+      share: row.querySelector('.bubble').getBoundingClientRect().width / row.getBoundingClientRect().width };`);
+  assert.equal(link.href, longLink);
+  assert.equal(link.text, longLink);
+  assert.equal(link.selected, longLink);
+  assert.ok(link.parts > 1, `${link.parts} parts`);
+  assert.ok(link.share <= 0.78 + 1e-3, `the bubble takes ${link.share} of its row`);
 });
 
 test('the voice note plays in the chat’s own player', async () => {

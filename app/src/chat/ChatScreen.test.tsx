@@ -251,11 +251,27 @@ describe('rows', () => {
       ],
     });
     const bubble = root.querySelector('.bubble')!;
-    expect(childClasses(bubble)).toEqual(['img.photo', 'div.text', 'div.meta']);
+    // The line break is kept: this text needs its white space.
+    expect(childClasses(bubble)).toEqual(['img.photo', 'div.text keep-spaces', 'div.meta']);
     expect(bubble.querySelector('.text')!.innerHTML).toBe(
       '<span>mira </span><a href="https://a.es/x)." target="_blank" rel="noopener noreferrer" dir="ltr">https://a.es/x).</a><span>\notra línea</span>',
     );
     expect(bubble.querySelector('.meta')!.innerHTML).toBe('<span class="edited">editado</span><span class="time">09:05</span>');
+  });
+
+  test('a very long text and link are drawn whole, in parts, each piece still one span or one link', () => {
+    const words = 'palabra '.repeat(10_000);
+    const link = `https://a.es/${'x'.repeat(50_000)}`;
+    const { root } = chat({ messages: [message('2024-03-05T09:05:00', { text: `${words}${link}` })] });
+    const text = root.querySelector('.text')!;
+    expect(text.className).toBe('text');
+    const [plain, anchor] = Array.from(text.children);
+    expect([plain!.outerHTML.slice(0, 6), anchor!.getAttribute('href')]).toEqual(['<span>', link]);
+    for (const [piece, whole] of [[plain!, words], [anchor!, link]] as const) {
+      expect(piece.children.length).toBeGreaterThan(1);
+      expect(Array.from(piece.children).every((part) => part.className === 'text-part')).toBe(true);
+      expect(piece.textContent).toBe(whole);
+    }
   });
 
   test.each([

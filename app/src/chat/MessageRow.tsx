@@ -2,9 +2,11 @@ import { memo } from 'react';
 import type { Locale, Message } from '../types';
 import { lookupText } from '../i18n/texts';
 import { AttachmentView } from '../media/AttachmentView';
+import { keepsWhiteSpace } from './whiteSpace';
+import { textParts } from './textParts';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { timeOf } from './dates';
-import { linkLabel, splitLinks } from './links';
+import { linkLabel, splitLinks, type TextPiece } from './links';
 import { isNonEmptyText } from '../values';
 
 export interface MessageRowProps {
@@ -28,20 +30,36 @@ function LinkLabel({ text }: { text: string }) {
   );
 }
 
+// A very long piece is drawn in parts, each laid out only near the view (see textParts). A link is
+// isolated and left to right, with its bidirectional controls shown rather than obeyed: what it
+// shows is the address it opens, in the order it is written.
+function Piece({ piece }: { piece: TextPiece }) {
+  const parts = textParts(piece.text);
+  const isLink = piece.href !== undefined;
+  const draw = (text: string) => (isLink ? <LinkLabel text={text} /> : text);
+  const content =
+    parts.length > 1
+      ? parts.map((part, index) => (
+          <span key={index} className="text-part">
+            {draw(part)}
+          </span>
+        ))
+      : draw(piece.text);
+  return isLink ? (
+    <a href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
+      {content}
+    </a>
+  ) : (
+    <span>{content}</span>
+  );
+}
+
 function TextBlock({ text }: { text: string }) {
   return (
-    <div className="text">
-      {splitLinks(text).map((piece, index) =>
-        piece.href === undefined ? (
-          <span key={index}>{piece.text}</span>
-        ) : (
-          // Isolated and left to right, with its bidirectional controls shown rather than obeyed:
-          // what the link shows is the address it opens, in the order it is written.
-          <a key={index} href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
-            <LinkLabel text={piece.text} />
-          </a>
-        ),
-      )}
+    <div className={keepsWhiteSpace(text) ? 'text keep-spaces' : 'text'}>
+      {splitLinks(text).map((piece, index) => (
+        <Piece key={index} piece={piece} />
+      ))}
     </div>
   );
 }

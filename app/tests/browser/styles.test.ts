@@ -28,6 +28,8 @@ const fixture = (stylesheet: string) => `<!doctype html>
         <a class="file-chip" id="chip" href="#">notas.pdf</a>
         <div class="text"><span>${longWord}</span> <a href="https://example.org/${longWord}">https://example.org/${longWord}</a></div>
         <div class="meta"><span class="time">10:01</span></div></div></div>
+      <div class="row in" id="m3"><div class="bubble in"><div class="text" id="plain">uno dos</div>
+        <div class="text keep-spaces" id="kept">uno\ndos   tres</div></div></div>
     </div></main>
   </div>
   <div class="zelvanto-home">
@@ -120,6 +122,48 @@ describe('message column', () => {
     // The outgoing bubble sits at the right end of its row, the incoming one at the left.
     expect(bubble.left + bubble.width).toBeCloseTo(row.left + row.width, 0);
     expect((await box('#in')).left).toBeCloseTo(row.left, 0);
+  });
+
+  test('only a text marked to keep its white space keeps line breaks and runs of spaces', async () => {
+    const lines = (selector: string) =>
+      page.locator(selector).evaluate((element) => Math.round(element.getBoundingClientRect().height / 19.575));
+    expect(await computed('#plain', ['white-space-collapse'])).toEqual({ 'white-space-collapse': 'collapse' });
+    expect(await lines('#plain')).toBe(1);
+    expect(await lines('#kept')).toBe(2);
+    expect(await page.locator('#kept').evaluate((element) => element.getClientRects()[0]!.width)).toBeGreaterThan(
+      await page.locator('#plain').evaluate((element) => element.scrollWidth),
+    );
+  });
+
+  // The colour of the ring's middle pixel left of the bubble, the animation held at `time` ms.
+  async function ringAt(time: number) {
+    await page.evaluate((time) => {
+      document.getElementById('m1')!.classList.add('flash');
+      const ring = document.getAnimations().find((animation) => (animation as CSSAnimation).animationName === 'flashhit')!;
+      ring.pause();
+      ring.currentTime = time;
+    }, time);
+    const bubble = (await page.locator('#in').boundingBox())!;
+    const png = await page.screenshot({ clip: { x: bubble.x - 2, y: bubble.y + bubble.height / 2, width: 1, height: 1 } });
+    const pixel = await page.evaluate(async (png) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const context = new OffscreenCanvas(1, 1).getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    }, png.toString('base64'));
+    await page.evaluate(() => document.getElementById('m1')!.classList.remove('flash'));
+    return pixel;
+  }
+
+  test('the flash ring: #25d366 at alpha .7 a quarter into its 1.3 s, none at its start, the bubble’s shadow gone', async () => {
+    await applyInline({ '--doodle-opacity': '0' });
+    // #25d366b3 over the chat's background #ece5dd.
+    const quarter = await ringAt(325);
+    [96, 216, 138].forEach((channel, index) => expect(Math.abs(quarter[index]! - channel)).toBeLessThanOrEqual(6));
+    expect(await ringAt(0)).toEqual([236, 229, 221]);
+    await page.evaluate(() => document.getElementById('m1')!.classList.add('flash'));
+    expect(await computed('#in', ['box-shadow'])).toEqual({ 'box-shadow': 'none' });
+    await page.evaluate(() => document.getElementById('m1')!.classList.remove('flash'));
   });
 
   test.each([

@@ -195,7 +195,7 @@ describe('rows', () => {
       ],
     });
     const column = root.querySelector('.chat-body > .messages')!;
-    expect(Array.from(column.children).map((child) => `${child.className}#${child.id}`)).toEqual([
+    expect(Array.from(column.querySelectorAll('.day > *'), (child) => `${child.className}#${child.id}`)).toEqual([
       'date-sep#day-2024-03-05',
       'row out#m1',
       'row out#m2',
@@ -205,7 +205,7 @@ describe('rows', () => {
       'row out#m4',
     ]);
     expect(column.querySelector('.date-sep')!.innerHTML).toBe('<span>5 de marzo de 2024</span>');
-    expect(document.getElementById('day-2024-03-05')).toBe(column.firstElementChild);
+    expect(document.getElementById('day-2024-03-05')).toBe(column.querySelector('.date-sep'));
     expect(column.querySelector('#m1 .time')!.textContent).toBe('09:05');
   });
 
@@ -236,7 +236,7 @@ describe('rows', () => {
         { ...message('2024-03-05T09:06:00', { kind: 'system', text: undefined }), id: 's2' },
       ],
     });
-    const lines = Array.from(root.querySelectorAll('.messages > :not(.date-sep)')).map((line) => line.outerHTML);
+    const lines = Array.from(root.querySelectorAll('.day > :not(.date-sep)')).map((line) => line.outerHTML);
     expect(lines).toEqual(['<div class="system" id="ms1"><span>Ana creó el grupo</span></div>', '<div class="system" id="ms2"><span></span></div>']);
   });
 
@@ -311,7 +311,7 @@ describe('data that breaks the requirements', () => {
     expect(root.querySelector('.name')!.textContent).toBe('');
     expect(root.querySelector('.avatar')!.textContent).toBe('♡');
     const column = root.querySelector('.messages')!;
-    expect(Array.from(column.children).map((child) => `${child.className}#${child.id}`)).toEqual([
+    expect(Array.from(column.querySelectorAll('.day > *'), (child) => `${child.className}#${child.id}`)).toEqual([
       'date-sep#day-2024-03-05',
       'row in#m1',
       'row in#m1',

@@ -29,3 +29,32 @@ test.each([
   expect(container.querySelector('.system')!.textContent).toBe('Luis cambió el asunto');
   expect(Array.from(container.querySelectorAll('.date-sep'), (sep) => sep.id)).toEqual(['day-2024-03-05', 'day-2024-03-06']);
 });
+
+const at = (id: number | string, ts: string, kind = 'text'): Message => ({ id, ts, sender: 'Ana', kind, text: 'x' });
+
+// The column holds one block per run of a day: its separator first, then its rows in list order.
+test.each([
+  {
+    why: 'two days in time order',
+    list: [at(1, '2024-03-05T09:00:00'), at(2, '2024-03-05T23:59:00', 'system'), at(3, '2024-03-06T00:00:00')],
+    days: [['date-sep#day-2024-03-05', 'row out#m1', 'system#m2'], ['date-sep#day-2024-03-06', 'row out#m3']],
+  },
+  {
+    why: 'a day that comes back: a second block under the same id',
+    list: [at(1, '2024-03-05T09:00:00'), at(2, '2024-03-06T09:00:00'), at(3, '2024-03-05T10:00:00'), at(4, '2024-03-05T11:00:00')],
+    days: [['date-sep#day-2024-03-05', 'row out#m1'], ['date-sep#day-2024-03-06', 'row out#m2'], ['date-sep#day-2024-03-05', 'row out#m3', 'row out#m4']],
+  },
+  {
+    why: 'messages without a time stamp: before any day a block of their own, later with the day before them',
+    list: [at('a', ''), at(1, '2024-03-05T09:00:00'), at('b', ''), at(2, '2024-03-05T10:00:00'), at(3, '2024-03-06T09:00:00')],
+    days: [['row out#ma'], ['date-sep#day-2024-03-05', 'row out#m1', 'row out#mb', 'row out#m2'], ['date-sep#day-2024-03-06', 'row out#m3']],
+  },
+])('days as blocks: $why', ({ list, days }) => {
+  const { container } = render(<MessageList messages={list} media={media} meSender="Ana" onOpenImage={() => {}} />);
+  const column = container.querySelector('.messages')!;
+  expect(Array.from(column.children, (day) => day.className)).toEqual(days.map(() => 'day'));
+  expect(Array.from(column.children, (day) => Array.from(day.children, (child) => `${child.className}#${child.id}`))).toEqual(days);
+  // A look-up by id finds a day's first separator.
+  const first = days.findIndex((day) => day[0] === 'date-sep#day-2024-03-05');
+  expect(document.getElementById('day-2024-03-05')).toBe(column.children[first]!.firstElementChild);
+});

@@ -247,6 +247,8 @@ test('theme, palette and participant are stored at once, the name by Save, and a
   const home = app.home;
   await app.stop({ keepHome: true });
   app = await launch(program, home);
+  // The library is read after the first drawing.
+  await app.waitFor("return document.querySelectorAll('.zv-body li').length === 1");
   await app.click('.zv-body li button:first-child');
   await app.waitFor("return document.querySelector('.chat-body .messages') !== null");
   assert.equal(await app.execute("return document.documentElement.getAttribute('data-skin')"), 'faro');

@@ -171,6 +171,8 @@ test('a new user’s whole road through the program', async (t) => {
   await t.test('quit and start again: library, language and settings are kept', async () => {
     await app.stop({ keepHome: true });
     app = await launch(program, home);
+    // The library is read after the first drawing.
+    await app.waitFor("return document.querySelectorAll('.zv-body li').length === 1");
     assert.equal(await text('.zv-open'), 'Open a memory');
     assert.equal(await text('.zv-body li strong'), 'Ana y Luis');
     await app.click('.zv-body li button:first-child');

@@ -73,6 +73,10 @@ if(PROJECT_IS_TOP_LEVEL)
   zelvanto_window_test(program-chat-window chat.window.test.mjs 240 chat-window-test
     "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
     "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
+  # A long chat while its days are still being laid out: the view holds, a search hit lands centred.
+  zelvanto_window_test(program-long-chat-window long-chat.window.test.mjs 240 long-chat-window-test
+    "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
+    "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
   # The chat screen under a very long title, a small window and a spoofing link.
   zelvanto_window_test(program-screens-window screens.window.test.mjs 240 screens-window-test
     "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"

@@ -171,6 +171,7 @@ async function measure(app, title, withFloors) {
   const firstPaint = await runAsync(`const done = arguments[0];
     ${entryButton(title)}
     const t0 = performance.now();
+    window.__benchOpened = t0;
     button.click();
     (function wait() {
       if (document.querySelector('.chat-body .messages')?.childElementCount) {
@@ -186,13 +187,19 @@ async function measure(app, title, withFloors) {
       body.scrollTop += body.clientHeight;
       requestAnimationFrame(() => requestAnimationFrame(step));
     })();`);
+  // The press to the last day laid out in the background.
+  const laid = await runAsync(`const done = arguments[0];
+    (function wait() {
+      if (document.querySelector('.chat-body .day:not(.laid)') === null) done(performance.now() - window.__benchOpened);
+      else setTimeout(wait, 20);
+    })();`);
   if (withFloors) await app.execute(keepMarkup);
   await back(app);
-  if (!withFloors) return { firstPaint, scroll };
+  if (!withFloors) return { firstPaint, scroll, laid };
   const bare = await measureFloor(app, false);
   const styled = await measureFloor(app, true);
   await app.execute('delete window.__benchMarkup');
-  return { firstPaint, scroll, bare, styled };
+  return { firstPaint, scroll, laid, bare, styled };
 }
 
 // The press on the entry to the chat answering a click: the search button pressed from a task
@@ -246,10 +253,11 @@ try {
     const runs = [];
     for (let i = 0; i < rounds; i++) runs.push(await measure(app, title, true));
     const of = (key) => median(runs.map((run) => run[key]));
-    results.push({ count, firstPaint: of('firstPaint'), scroll: of('scroll'), bare: of('bare'), styled: of('styled') });
+    results.push({ count, firstPaint: of('firstPaint'), scroll: of('scroll'), laid: of('laid'), bare: of('bare'), styled: of('styled') });
     if (count === sizes.at(-1)) {
       await app.execute(`${entryButton(title)} button.click();`);
       await app.waitFor("return document.querySelector('.chat-body .messages') !== null");
+      await app.waitFor("return document.querySelector('.chat-body .day:not(.laid)') === null", { timeout: 600_000 });
       search = await measureSearch(app);
       await back(app);
     }
@@ -268,11 +276,11 @@ try {
   const ms = (value, width) => value.toFixed(0).padStart(width);
   const ratio = (value, width) => value.toFixed(2).padStart(width);
   console.log(`median of ${rounds}; floors: the page's own list markup set by one innerHTML in the same window`);
-  console.log('messages  first paint  bare floor  styled floor  page/bare  page/styled  scroll 10 screens');
-  console.log('              (ms)        (ms)         (ms)                                  (ms)');
-  for (const { count, firstPaint, bare, styled, scroll } of results) {
+  console.log('messages  first paint  bare floor  styled floor  page/bare  page/styled  scroll 10 screens  all laid out');
+  console.log('              (ms)        (ms)         (ms)                                  (ms)              (ms)');
+  for (const { count, firstPaint, bare, styled, scroll, laid } of results) {
     console.log(`${String(count).padStart(8)}  ${ms(firstPaint, 11)}  ${ms(bare, 10)}  ${ms(styled, 12)}  ` +
-      `${ratio(firstPaint / bare, 9)}  ${ratio(firstPaint / styled, 11)}  ${ms(scroll, 17)}`);
+      `${ratio(firstPaint / bare, 9)}  ${ratio(firstPaint / styled, 11)}  ${ms(scroll, 17)}  ${ms(laid, 12)}`);
   }
   const [small, large] = [results[0], results.at(-1)];
   for (const { count, firstPaint, bare } of results.slice(1)) {

@@ -8,7 +8,7 @@ import type { DesktopMedia } from '../media/DesktopMedia';
 import { Lightbox } from '../media/Lightbox';
 import { buildDateIndex } from '../search/dateIndex';
 import { DateNavigator } from '../search/DateNavigator';
-import { scrollToElement } from '../search/scroll';
+import { scrollToElement, scrollToEnd } from '../search/scroll';
 import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } from '../search/search';
 import { SearchBar } from '../search/SearchBar';
 import { SettingsSheet } from '../settings/SettingsSheet';
@@ -121,8 +121,7 @@ export function ChatScreen({
     setShowDown(area.scrollHeight - area.scrollTop - area.clientHeight > downButtonDistance);
   }, []);
   const goToBottom = () => {
-    const area = body.current;
-    area?.scrollTo({ top: area.scrollHeight, behavior: 'smooth' });
+    if (body.current) scrollToEnd(body.current);
   };
 
   const shownName = isNonEmptyText(settings?.displayName) ? settings.displayName : title;

@@ -1,9 +1,17 @@
-import { memo, type ReactNode } from 'react';
+import { memo, useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
+import { layOutDays } from './layDays';
 import { MessageRow } from './MessageRow';
 import { senderKey } from './people';
+
+/**
+ * The height a day not laid out yet stands in for, per separator or row: a one-line bubble with its
+ * spacing. Only the scroll bar and far scroll distances use it, until the day is laid out. Written
+ * on the block as a plain length: a var() inside calc() here costs WebKit much more on each layout.
+ */
+const lineHeightEstimate = 48;
 
 export interface MessageListProps {
   messages: readonly Message[];
@@ -21,14 +29,39 @@ export interface MessageListProps {
  * Each separator and the rows up to the next one share one plain block (class `day`): with every
  * row a direct child of the column, one change inside it (a flash, a photo taking its height) makes
  * WebKit lay out the whole column again, with the rows grouped only their day.
+ *
+ * A day is first drawn only when it is near the view, standing in for an estimate of its height
+ * (from its number of lines: separator and rows) until then; after the first frame every day is laid out in the
+ * background from the top (see layOutDays), so a long chat shows at once and then behaves as if it
+ * had all been laid out from the start.
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);
+  const column = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const list = column.current;
+    const scroller = list?.parentElement;
+    if (!list || !scroller) return;
+    let stop = () => {};
+    const frame = window.requestAnimationFrame(() => {
+      stop = layOutDays(list, scroller);
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+      stop();
+    };
+  }, [messages]);
   const days: ReactNode[] = [];
   let run: ReactNode[] = [];
   let runStart = 0;
   const endRun = () => {
-    if (run.length > 0) days.push(<div key={`g${runStart}`} className="day">{run}</div>);
+    if (run.length === 0) return;
+    const size: CSSProperties = { containIntrinsicSize: `auto ${lineHeightEstimate * run.length}px` };
+    days.push(
+      <div key={`g${runStart}`} className="day" style={size}>
+        {run}
+      </div>,
+    );
   };
   let previousDay = '';
   messages.forEach((msg, index) => {
@@ -56,5 +89,9 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
     );
   });
   endRun();
-  return <div className="messages">{days}</div>;
+  return (
+    <div className="messages" ref={column}>
+      {days}
+    </div>
+  );
 });

@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
-import { scrollToElement } from './scroll';
+import { scrollToElement, scrollToEnd } from './scroll';
 
 let target: HTMLElement;
 let scrolled: ReturnType<typeof vi.fn<(options?: boolean | ScrollIntoViewOptions) => void>>;
 
 beforeEach(() => {
-  vi.useFakeTimers();
-  document.body.innerHTML = '<div id="m7">hola</div><div id="day-2024-03-05"></div>';
+  // The flash's timers only; the follow-up frames of a scroll have tests of their own below.
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  document.body.innerHTML = '<main class="chat-body"><div id="m7">hola</div><div id="day-2024-03-05"></div></main>';
   target = document.getElementById('m7')!;
   scrolled = vi.fn<(options?: boolean | ScrollIntoViewOptions) => void>();
   Element.prototype.scrollIntoView = scrolled;
@@ -51,5 +52,84 @@ test('a second flash within the time keeps the first timer, which ends both', ()
 test('an id that is not in the document: nothing scrolls, nothing is scheduled', () => {
   scrollToElement('m404', true);
   expect(scrolled).not.toHaveBeenCalled();
+  expect(vi.getTimerCount()).toBe(0);
+});
+
+const rect = (top: number, height: number) => ({ top, bottom: top + height }) as DOMRect;
+const smooth = { block: 'center', behavior: 'smooth' };
+
+function followedLayout(tops: number[]) {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+  const area = document.querySelector('.chat-body') as HTMLElement;
+  area.getBoundingClientRect = () => rect(0, 600);
+  // The element's place at each frame, the last one for good.
+  target.getBoundingClientRect = () => rect(tops.length > 1 ? tops.shift()! : tops[0]!, 40);
+  return area;
+}
+
+// Once the element's place has stayed put for three frames, the scroll has ended and is checked.
+test.each([
+  { why: 'it ended 40 px below the middle', tops: [3000, 1500, 320], calls: 2 },
+  { why: 'it ended far off, out of view', tops: [3000, 9000], calls: 2 },
+  { why: 'it ended in the middle', tops: [3000, 1500, 280], calls: 1 },
+  { why: 'it ended half a pixel off', tops: [3000, 280.5], calls: 1 },
+])('a smooth scroll that ended off the middle is made again: $why ($calls)', ({ tops, calls }) => {
+  const area = followedLayout(tops);
+  // A scroll made again puts the element in the middle.
+  scrolled.mockImplementation(() => {
+    area.scrollTop += 1;
+    if (scrolled.mock.calls.length > 1) tops.splice(0, tops.length, 280);
+  });
+  scrollToElement('m7');
+  vi.advanceTimersByTime(16 * 40);
+  expect(scrolled.mock.calls).toEqual(Array(calls).fill([smooth]));
+  expect(vi.getTimerCount()).toBe(0);
+});
+
+test('a scroll that can no longer move the area ends the follow-up: the element sits at the end', () => {
+  followedLayout([500]);
+  scrollToElement('m7');
+  vi.advanceTimersByTime(16 * 40);
+  // The first scroll and one more, which moved nothing.
+  expect(scrolled).toHaveBeenCalledTimes(2);
+  expect(vi.getTimerCount()).toBe(0);
+});
+
+test.each(['wheel', 'keydown', 'pointerdown', 'touchstart'])('the user’s %s in the area ends the follow-up', (type) => {
+  const area = followedLayout([3000, 1500, 320]);
+  scrollToElement('m7');
+  vi.advanceTimersByTime(16);
+  area.dispatchEvent(new Event(type));
+  vi.advanceTimersByTime(16 * 40);
+  expect(scrolled).toHaveBeenCalledTimes(1);
+});
+
+test('a newer scroll ends the follow-up of the one before', () => {
+  followedLayout([100]);
+  const day = document.getElementById('day-2024-03-05')!;
+  day.getBoundingClientRect = () => rect(280, 40);
+  scrollToElement('m7');
+  vi.advanceTimersByTime(16);
+  scrollToElement('day-2024-03-05');
+  vi.advanceTimersByTime(16 * 40);
+  expect(scrolled.mock.contexts).toEqual([target, day]);
+});
+
+test('the end: a smooth scroll that ended short of it is made again until nothing is left below', () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+  const area = document.querySelector('.chat-body') as HTMLElement;
+  // The days at the end take their real height on arrival: 5,000 px more than their estimate.
+  let height = 10_000;
+  Object.defineProperty(area, 'scrollHeight', { get: () => height });
+  Object.defineProperty(area, 'clientHeight', { get: () => 600 });
+  const scrollTo = vi.fn((options: ScrollToOptions) => {
+    area.scrollTop = Math.min(options.top!, height) - 600;
+    height = 15_000;
+  });
+  area.scrollTo = scrollTo as typeof area.scrollTo;
+  scrollToEnd(area);
+  vi.advanceTimersByTime(16 * 40);
+  expect(scrollTo.mock.calls).toEqual([[{ top: 10_000, behavior: 'smooth' }], [{ top: 15_000, behavior: 'smooth' }]]);
+  expect(area.scrollHeight - area.scrollTop - area.clientHeight).toBe(0);
   expect(vi.getTimerCount()).toBe(0);
 });

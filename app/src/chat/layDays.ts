@@ -1,0 +1,82 @@
+import { followingScroll } from '../search/scroll';
+
+/** The class that gives a day block its ordinary layout (see `.day` in the stylesheet). */
+export const laidClass = 'laid';
+
+/** How long one piece of the background layout should hold the page, in milliseconds. */
+export const layStepMs = 24;
+
+/** How long the view must have stayed where it is before the background layout goes on. */
+const stillMs = 150;
+/** How often a waiting background layout looks again. */
+const waitMs = 50;
+
+/** The first of `days` (in document order, top to bottom) whose bottom lies below `top`, if any. */
+function firstBelow(days: readonly Element[], top: number): Element | undefined {
+  let [low, high] = [0, days.length];
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (days[middle]!.getBoundingClientRect().bottom > top) high = middle;
+    else low = middle + 1;
+  }
+  return days[low];
+}
+
+/**
+ * Lays out the day blocks of `list` from the top, in pieces of about `stepMs` with the page free
+ * between them, until every one has its ordinary layout. A long chat so draws its first screen at
+ * once, and the rest follows within seconds without holding the page.
+ *
+ * Until then a day that is off the screen stands in for its estimated height; the moment it is laid
+ * out it takes its real one. When that happens above the view, `scroller` is moved by the same
+ * amount in the same task, so what is on the screen stays where it is. While the view is moving the
+ * work waits.
+ *
+ * Returns a function that stops the work; the days already laid keep their layout.
+ */
+export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = layStepMs): () => void {
+  const days = Array.from(list.children).filter((day) => !day.classList.contains(laidClass));
+  let next = 0;
+  let timer: number | undefined;
+  // Each layout of the column costs WebKit about the same whatever it lays out, and more the more
+  // days still wait: a piece lays out one batch at once, grown while it stays within its time.
+  let batch = 1;
+  let leftOver = 0;
+  let lastScrollTop = scroller.scrollTop;
+  let movedAt = Number.NEGATIVE_INFINITY;
+  const step = () => {
+    // While the view moves (the user scrolls, or the view is on its way to a search hit or a day)
+    // the work waits: setting the scroll position to hold the view would cut a smooth scroll short,
+    // and each piece would hold up the frames of the scroll.
+    const now = performance.now();
+    if (scroller.scrollTop !== lastScrollTop) {
+      lastScrollTop = scroller.scrollTop;
+      movedAt = now;
+    }
+    if (followingScroll() || now - movedAt < stillMs) {
+      timer = window.setTimeout(step, waitMs);
+      return;
+    }
+    const viewTop = scroller.getBoundingClientRect().top;
+    const anchor = firstBelow(days, viewTop);
+    const anchorTop = anchor?.getBoundingClientRect().top;
+    const end = Math.min(days.length, next + batch);
+    for (; next < end; next++) days[next]!.classList.add(laidClass);
+    // Laid out now, so the piece's time counts their layout.
+    void list.offsetHeight;
+    const took = performance.now() - now;
+    batch = took < stepMs / 2 ? batch * 2 : took > stepMs ? Math.max(1, Math.floor(batch / 2)) : batch;
+    if (anchor !== undefined && anchorTop !== undefined) {
+      // A scroll position may be rounded to whole pixels; what a piece leaves over is made up by
+      // the next one, so that the rounding does not add up.
+      const wanted = anchorTop - leftOver;
+      const moved = anchor.getBoundingClientRect().top - wanted;
+      if (Math.abs(moved) >= 0.5) scroller.scrollTop += moved;
+      leftOver = anchor.getBoundingClientRect().top - wanted;
+    }
+    lastScrollTop = scroller.scrollTop;
+    timer = next < days.length ? window.setTimeout(step, 0) : undefined;
+  };
+  timer = window.setTimeout(step, 0);
+  return () => window.clearTimeout(timer);
+}

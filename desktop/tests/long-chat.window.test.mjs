@@ -1,0 +1,130 @@
+// A chat of 20,000 messages in the real window, while the page is still laying out its days in
+// the background: the view holds still when the days above it take their real heights, and a
+// search hit far below lands in the middle of the message area all the same.
+//   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
+//   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node --test long-chat.window.test.mjs
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { back, importThroughDialog, launch, packArchive } from './support/program.mjs';
+
+const program = process.env.ZELVANTO_PROGRAM;
+const packTool = process.env.ZELVANTO_PACK_TOOL;
+const mediaScript = process.env.ZELVANTO_MEDIA_SCRIPT;
+
+const title = 'Charla larga';
+const count = 20_000;
+const words = 'hola qué tal mañana vamos al cerro después del trabajo te llamo cuando llegue mira esta foto'.split(' ');
+// A message every 23 minutes, of one to several lines, so that a day's estimated height is off.
+const chat = {
+  messages: Array.from({ length: count }, (_, i) => ({
+    id: i,
+    ts: new Date(Date.UTC(2023, 0, 1, 8) + i * 23 * 60_000).toISOString().slice(0, 19),
+    sender: i % 3 ? 'Luis' : 'Ana',
+    kind: 'text',
+    text: `${Array.from({ length: 2 + ((i * 7) % 40) }, (_, w) => words[(i + w) % words.length]).join(' ')} n.º ${i}.`,
+  })),
+};
+const farHit = 15_731;
+
+let home;
+let app;
+
+before(async () => {
+  assert.ok(program && packTool && mediaScript, 'ZELVANTO_PROGRAM, ZELVANTO_PACK_TOOL and ZELVANTO_MEDIA_SCRIPT must be set');
+  home = await mkdtemp(path.join(tmpdir(), 'zelvanto-long-chat-test-'));
+  const file = await packArchive({
+    packTool,
+    mediaScript,
+    file: path.join(home, 'larga.zelvanto'),
+    manifest: { title, meSender: 'Ana', participants: ['Ana', 'Luis'] },
+    chat,
+  });
+  app = await launch(program, home);
+  await app.driver.request('POST', app.route('/timeouts'), { script: 120_000 });
+  await importThroughDialog(app, file);
+  await app.waitFor("return document.querySelector('.chat-body .messages') !== null", { timeout: 120_000 });
+  await back(app);
+});
+
+after(async () => {
+  await app?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+const runAsync = (script, args = []) => app.driver.request('POST', app.route('/execute/async'), { script, args }, 120_000);
+
+// Presses the entry and waits for the chat's first painted frame.
+const open = () =>
+  runAsync(`const done = arguments[0];
+    [...document.querySelectorAll('.zv-body li button:first-child')]
+      .find((b) => b.querySelector('strong').textContent === ${JSON.stringify(title)}).click();
+    (function wait() {
+      if (document.querySelector('.chat-body .messages')?.childElementCount) requestAnimationFrame(() => setTimeout(done));
+      else requestAnimationFrame(wait);
+    })();`);
+
+test('scrolled down at once after opening: what is in the view stays where it is while the days above are laid out', async () => {
+  await open();
+  const result = await runAsync(`const done = arguments[0];
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    (async () => {
+      const area = document.querySelector('.chat-body');
+      area.scrollTop = area.scrollHeight * 0.6;
+      await frame();
+      await frame();
+      const waiting = document.querySelectorAll('.chat-body .day:not(.laid)').length;
+      const view = area.getBoundingClientRect();
+      const shown = document.elementFromPoint((view.left + view.right) / 2, (view.top + view.bottom) / 2).closest('.row, .date-sep');
+      const tops = [shown.getBoundingClientRect().top];
+      while (document.querySelector('.chat-body .day:not(.laid)') !== null) {
+        await frame();
+        tops.push(shown.getBoundingClientRect().top);
+      }
+      await frame();
+      tops.push(shown.getBoundingClientRect().top);
+      done({ waiting, frames: tops.length, moved: Math.max(...tops.map((top) => Math.abs(top - tops[0]))) });
+    })();`);
+  // Days above the view were still waiting, and were laid out over many frames.
+  assert.ok(result.waiting > 100 && result.frames > 10, JSON.stringify(result));
+  assert.ok(result.moved < 1, JSON.stringify(result));
+  await back(app);
+});
+
+test('a search hit far below, typed at once after opening, ends in the middle of the message area', async () => {
+  await open();
+  await app.click('.chat-header .header-actions .hbtn:nth-child(1)');
+  await app.waitFor("return document.querySelector('.searchbar input') !== null");
+  const result = await runAsync(`const done = arguments[1];
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const input = document.querySelector('.searchbar input');
+    const waiting = document.querySelectorAll('.chat-body .day:not(.laid)').length;
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'n.º ' + arguments[0] + '.');
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    (async () => {
+      const hit = document.getElementById('m' + arguments[0]);
+      const area = document.querySelector('.chat-body');
+      const off = () => {
+        const box = hit.getBoundingClientRect();
+        const view = area.getBoundingClientRect();
+        return (box.top + box.bottom) / 2 - (view.top + view.bottom) / 2;
+      };
+      // Until the hit has stayed put for half a second.
+      let [still, last] = [0, Number.NaN];
+      for (let i = 0; i < 1200 && still < 30; i++) {
+        await frame();
+        const now = off();
+        still = now === last ? still + 1 : 0;
+        last = now;
+      }
+      done({ waiting, counter: document.querySelector('.search-count').textContent, off: off() });
+    })();`, [farHit]);
+  assert.equal(result.counter, '1/1');
+  assert.ok(result.waiting > 100, JSON.stringify(result));
+  assert.ok(Math.abs(result.off) <= 1, JSON.stringify(result));
+  await app.click('.searchbar .search-close');
+  await back(app);
+});

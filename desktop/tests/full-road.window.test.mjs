@@ -109,6 +109,17 @@ test('a new user’s whole road through the program', async (t) => {
     await app.waitFor(`const sep = document.querySelector('[id^="day-2024-02-"]').getBoundingClientRect();
       const body = document.querySelector('.chat-body').getBoundingClientRect();
       return sep.top >= body.top - 1 && sep.bottom <= body.bottom + 1;`);
+    // The jump has ended once the view has stayed put for a while; a scroll of the test's own
+    // before then would be taken back by the jump.
+    await app.executeAsync(`const done = arguments[0];
+      const area = document.querySelector('.chat-body');
+      let [last, still] = [Number.NaN, 0];
+      (function frame() {
+        still = area.scrollTop === last ? still + 1 : 0;
+        last = area.scrollTop;
+        if (still >= 20) done(true);
+        else requestAnimationFrame(frame);
+      })();`);
   });
 
   await t.test('open and close a photo', async () => {

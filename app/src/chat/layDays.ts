@@ -11,15 +11,15 @@ const stillMs = 150;
 /** How often a waiting background layout looks again. */
 const waitMs = 50;
 
-/** The first of `days` (in document order, top to bottom) whose bottom lies below `top`, if any. */
-function firstBelow(days: readonly Element[], top: number): Element | undefined {
+/** Where in `days` (in document order, top to bottom) the first whose bottom lies below `top` is. */
+function firstBelow(days: readonly Element[], top: number): number {
   let [low, high] = [0, days.length];
   while (low < high) {
     const middle = (low + high) >> 1;
     if (days[middle]!.getBoundingClientRect().bottom > top) high = middle;
     else low = middle + 1;
   }
-  return days[low];
+  return low;
 }
 
 /**
@@ -58,8 +58,9 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       return;
     }
     const viewTop = scroller.getBoundingClientRect().top;
-    const anchor = firstBelow(days, viewTop);
+    const anchor = days[firstBelow(days, viewTop)];
     const anchorTop = anchor?.getBoundingClientRect().top;
+    while (next < days.length && days[next]!.classList.contains(laidClass)) next++;
     const end = Math.min(days.length, next + batch);
     for (; next < end; next++) days[next]!.classList.add(laidClass);
     // Laid out now, so the piece's time counts their layout.
@@ -77,6 +78,21 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
     lastScrollTop = scroller.scrollTop;
     timer = next < days.length ? window.setTimeout(step, 0) : undefined;
   };
+  // The days a scroll brings into view are laid out in the frame of its scroll event, before they
+  // are drawn: left to the engine, a fast scroll can show them empty for a frame. From the day at
+  // the view's top down, so nothing above the view changes, to one screen below the view.
+  const onScroll = () => {
+    const view = scroller.getBoundingClientRect();
+    for (let index = firstBelow(days, view.top); index < days.length; index++) {
+      const day = days[index]!;
+      if (day.getBoundingClientRect().top > view.bottom + view.height) break;
+      day.classList.add(laidClass);
+    }
+  };
+  scroller.addEventListener('scroll', onScroll, { passive: true });
   timer = window.setTimeout(step, 0);
-  return () => window.clearTimeout(timer);
+  return () => {
+    window.clearTimeout(timer);
+    scroller.removeEventListener('scroll', onScroll);
+  };
 }

@@ -128,3 +128,33 @@ test('a search hit far below, typed at once after opening, ends in the middle of
   await app.click('.searchbar .search-close');
   await back(app);
 });
+
+test('the "↓" button follows the real distance to the end while the days are still being laid out', async () => {
+  await open();
+  const result = await runAsync(`const done = arguments[0];
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const area = document.querySelector('.chat-body');
+    // Leaves this many pixels below the view as the layout stands, and reports what the button
+    // shows against the distance the scroll really left.
+    const leave = async (below) => {
+      const scrolled = new Promise((resolve) => area.addEventListener('scroll', resolve, { once: true }));
+      area.scrollTop = area.scrollHeight - area.clientHeight - below;
+      await scrolled;
+      await frame();
+      await frame();
+      return { below: area.scrollHeight - area.scrollTop - area.clientHeight, shown: document.querySelector('.fab-down') !== null };
+    };
+    (async () => {
+      const waiting = document.querySelectorAll('.chat-body .day:not(.laid)').length;
+      done({ waiting, jump: await leave(701), at701: await leave(701), at700: await leave(700), again701: await leave(701) });
+    })();`);
+  assert.ok(result.waiting > 100, JSON.stringify(result));
+  // The first jump lands on estimated heights; the button still follows what it really left.
+  assert.equal(result.jump.shown, result.jump.below > 700, JSON.stringify(result));
+  assert.deepEqual([result.at701, result.at700, result.again701], [
+    { below: 701, shown: true },
+    { below: 700, shown: false },
+    { below: 701, shown: true },
+  ]);
+  await back(app);
+});

@@ -3,13 +3,23 @@ import { followingScroll } from '../search/scroll';
 /** The class that gives a day block its ordinary layout (see `.day` in the stylesheet). */
 export const laidClass = 'laid';
 
-/** How long one piece of the background layout should hold the page, in milliseconds. */
-export const layStepMs = 24;
+/**
+ * How long one piece of the background layout should hold the page, in milliseconds: its batch of
+ * days grows while a piece takes less, and shrinks when one takes more than twice as long. Longer
+ * than a frame, because each layout costs WebKit about the same whatever it lays out (the more so
+ * the more days wait); the work waits whenever the view moves, so scrolling does not feel it.
+ */
+export const layStepMs = 50;
 
 /** How long the view must have stayed where it is before the background layout goes on. */
 const stillMs = 150;
 /** How often a waiting background layout looks again. */
 const waitMs = 50;
+/**
+ * How far below the view a scroll lays out the days at least: beyond the distance at which the
+ * chat's "↓" button shows (700 px), so that the distance is measured on real heights.
+ */
+const laidBelowPx = 1000;
 
 /** Where in `days` (in document order, top to bottom) the first whose bottom lies below `top` is. */
 function firstBelow(days: readonly Element[], top: number): number {
@@ -38,8 +48,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   const days = Array.from(list.children).filter((day) => !day.classList.contains(laidClass));
   let next = 0;
   let timer: number | undefined;
-  // Each layout of the column costs WebKit about the same whatever it lays out, and more the more
-  // days still wait: a piece lays out one batch at once, grown while it stays within its time.
+  // A piece lays out one batch at once (see layStepMs).
   let batch = 1;
   let leftOver = 0;
   let lastScrollTop = scroller.scrollTop;
@@ -66,7 +75,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
     // Laid out now, so the piece's time counts their layout.
     void list.offsetHeight;
     const took = performance.now() - now;
-    batch = took < stepMs / 2 ? batch * 2 : took > stepMs ? Math.max(1, Math.floor(batch / 2)) : batch;
+    batch = took < stepMs ? batch * 2 : took > 2 * stepMs ? Math.max(1, Math.floor(batch / 2)) : batch;
     if (anchor !== undefined && anchorTop !== undefined) {
       // A scroll position may be rounded to whole pixels; what a piece leaves over is made up by
       // the next one, so that the rounding does not add up.
@@ -80,19 +89,23 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   };
   // The days a scroll brings into view are laid out in the frame of its scroll event, before they
   // are drawn: left to the engine, a fast scroll can show them empty for a frame. From the day at
-  // the view's top down, so nothing above the view changes, to one screen below the view.
-  const onScroll = () => {
+  // the view's top down, so nothing above the view changes, to a screen below the view and at
+  // least `laidBelowPx`. Heard in the capture phase of the window, so this comes before the page's
+  // own scroll handlers, which then measure what lies below the view with real heights.
+  const onScroll = (event: Event) => {
+    if (event.target !== scroller) return;
     const view = scroller.getBoundingClientRect();
+    const bottom = view.bottom + Math.max(view.height, laidBelowPx);
     for (let index = firstBelow(days, view.top); index < days.length; index++) {
       const day = days[index]!;
-      if (day.getBoundingClientRect().top > view.bottom + view.height) break;
+      if (day.getBoundingClientRect().top > bottom) break;
       day.classList.add(laidClass);
     }
   };
-  scroller.addEventListener('scroll', onScroll, { passive: true });
+  window.addEventListener('scroll', onScroll, { capture: true, passive: true });
   timer = window.setTimeout(step, 0);
   return () => {
     window.clearTimeout(timer);
-    scroller.removeEventListener('scroll', onScroll);
+    window.removeEventListener('scroll', onScroll, { capture: true });
   };
 }

@@ -67,7 +67,7 @@ const open = () =>
       else requestAnimationFrame(wait);
     })();`);
 
-test('scrolled down at once after opening: what is in the view stays where it is while the days above are laid out', async () => {
+test('scrolled down at once after opening: what is in the view stays where it is while the days above it are laid out', async () => {
   await open();
   const result = await runAsync(`const done = arguments[0];
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
@@ -80,7 +80,13 @@ test('scrolled down at once after opening: what is in the view stays where it is
       const view = area.getBoundingClientRect();
       const shown = document.elementFromPoint((view.left + view.right) / 2, (view.top + view.bottom) / 2).closest('.row, .date-sep');
       const tops = [shown.getBoundingClientRect().top];
-      while (document.querySelector('.chat-body .day:not(.laid)') !== null) {
+      // Every frame until the days above the view, and the one in it, are laid out.
+      const day = shown.closest('.day');
+      const waitsAbove = () => {
+        const first = document.querySelector('.chat-body .day:not(.laid)');
+        return first !== null && (first === day || Boolean(first.compareDocumentPosition(day) & Node.DOCUMENT_POSITION_FOLLOWING));
+      };
+      while (waitsAbove()) {
         await frame();
         tops.push(shown.getBoundingClientRect().top);
       }

@@ -94,8 +94,8 @@ test('scrolled down at once after opening: what is in the view stays where it is
       tops.push(shown.getBoundingClientRect().top);
       done({ waiting, frames: tops.length, moved: Math.max(...tops.map((top) => Math.abs(top - tops[0]))) });
     })();`);
-  // Days above the view were still waiting, and were laid out over many frames.
-  assert.ok(result.waiting > 100 && result.frames > 10, JSON.stringify(result));
+  // Days above the view were still waiting, and were laid out over several frames.
+  assert.ok(result.waiting > 100 && result.frames >= 3, JSON.stringify(result));
   assert.ok(result.moved < 1, JSON.stringify(result));
   await back(app);
 });

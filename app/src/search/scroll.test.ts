@@ -59,7 +59,7 @@ const rect = (top: number, height: number) => ({ top, bottom: top + height }) as
 const smooth = { block: 'center', behavior: 'smooth' };
 
 function followedLayout(tops: number[]) {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
   const area = document.querySelector('.chat-body') as HTMLElement;
   area.getBoundingClientRect = () => rect(0, 600);
   // The element's place at each frame, the last one for good.
@@ -67,7 +67,7 @@ function followedLayout(tops: number[]) {
   return area;
 }
 
-// Once the element's place has stayed put for three frames, the scroll has ended and is checked.
+// Once the element's place has stayed put for five frames and 150 ms, the scroll has ended and is checked.
 test.each([
   { why: 'it ended 40 px below the middle', tops: [3000, 1500, 320], calls: 2 },
   { why: 'it ended far off, out of view', tops: [3000, 9000], calls: 2 },
@@ -81,17 +81,16 @@ test.each([
     if (scrolled.mock.calls.length > 1) tops.splice(0, tops.length, 280);
   });
   scrollToElement('m7');
-  vi.advanceTimersByTime(16 * 40);
+  vi.advanceTimersByTime(16 * 100);
   expect(scrolled.mock.calls).toEqual(Array(calls).fill([smooth]));
   expect(vi.getTimerCount()).toBe(0);
 });
 
-test('a scroll that can no longer move the area ends the follow-up: the element sits at the end', () => {
+test('an element that never gets to the middle (at the chat’s end) is given up after five scrolls', () => {
   followedLayout([500]);
   scrollToElement('m7');
-  vi.advanceTimersByTime(16 * 40);
-  // The first scroll and one more, which moved nothing.
-  expect(scrolled).toHaveBeenCalledTimes(2);
+  vi.advanceTimersByTime(16 * 200);
+  expect(scrolled).toHaveBeenCalledTimes(5);
   expect(vi.getTimerCount()).toBe(0);
 });
 
@@ -100,7 +99,7 @@ test.each(['wheel', 'keydown', 'pointerdown', 'touchstart'])('the user’s %s in
   scrollToElement('m7');
   vi.advanceTimersByTime(16);
   area.dispatchEvent(new Event(type));
-  vi.advanceTimersByTime(16 * 40);
+  vi.advanceTimersByTime(16 * 100);
   expect(scrolled).toHaveBeenCalledTimes(1);
 });
 
@@ -111,12 +110,12 @@ test('a newer scroll ends the follow-up of the one before', () => {
   scrollToElement('m7');
   vi.advanceTimersByTime(16);
   scrollToElement('day-2024-03-05');
-  vi.advanceTimersByTime(16 * 40);
+  vi.advanceTimersByTime(16 * 100);
   expect(scrolled.mock.contexts).toEqual([target, day]);
 });
 
 test('the end: a smooth scroll that ended short of it is made again until nothing is left below', () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
   const area = document.querySelector('.chat-body') as HTMLElement;
   // The days at the end take their real height on arrival: 5,000 px more than their estimate.
   let height = 10_000;
@@ -128,7 +127,7 @@ test('the end: a smooth scroll that ended short of it is made again until nothin
   });
   area.scrollTo = scrollTo as typeof area.scrollTo;
   scrollToEnd(area);
-  vi.advanceTimersByTime(16 * 40);
+  vi.advanceTimersByTime(16 * 100);
   expect(scrollTo.mock.calls).toEqual([[{ top: 10_000, behavior: 'smooth' }], [{ top: 15_000, behavior: 'smooth' }]]);
   expect(area.scrollHeight - area.scrollTop - area.clientHeight).toBe(0);
   expect(vi.getTimerCount()).toBe(0);

@@ -1,8 +1,12 @@
 /** How long an element keeps the `flash` class; the stylesheet's highlight runs as long. */
 export const flashMs = 1300;
 
-/** Frames an element's place must stay the same before a scroll to it counts as ended. */
-const settledFrames = 3;
+/**
+ * How many frames, and how many milliseconds at least, a place must stay the same before a scroll
+ * counts as ended: on a busy machine a smooth scroll can stand still for a frame or two.
+ */
+const settledFrames = 5;
+const settledMs = 150;
 /** Smooth scrolls to one element at most: the first and the ones that put it right. */
 const scrollRounds = 5;
 /** Frames after which a scroll that has not ended is no longer followed. */
@@ -21,10 +25,10 @@ export function followingScroll(): boolean {
  * Follows a smooth scroll of `area` until `distance()` (how far the view still is from where the
  * scroll should end) is at most half a pixel. Parts of a long chat that were not laid out yet stand
  * in for an estimated height and take their real one while the scroll passes them, so a scroll may
- * end short: once the distance has stayed the same for a few frames, `again()` scrolls once more
- * from there. The follow-up ends at half a pixel, when the area no longer moves (the target sits at
- * the chat's start or end), after a few rounds, at the user's own wheel, key, press or touch in the
- * area, or at a newer scroll.
+ * end short: once the distance has stayed the same for a while, `again()` scrolls once more from
+ * there. The follow-up ends at half a pixel, after a few rounds (a target at the chat's start or
+ * end never gets nearer), at the user's own wheel, key, press or touch in the area, or at a newer
+ * scroll.
  */
 function follow(area: Element, distance: () => number, again: () => void): void {
   const scroll = ++followed;
@@ -44,22 +48,22 @@ function follow(area: Element, distance: () => number, again: () => void): void 
   let rounds = 1;
   let last = Number.NaN;
   let still = 0;
+  let stillSince = performance.now();
   let frames = 0;
-  let roundScrollTop = Number.NaN;
   const frame = () => {
     if (scroll !== followed || !area.isConnected || ++frames > followedFrames) return end();
     const now = distance();
     if (Number.isNaN(now)) return end();
-    still = now === last ? still + 1 : 0;
+    if (now !== last) [still, stillSince] = [0, performance.now()];
+    else still++;
     last = now;
-    if (still < settledFrames) {
+    if (still < settledFrames || performance.now() - stillSince < settledMs) {
       window.requestAnimationFrame(frame);
       return;
     }
-    if (Math.abs(now) <= 0.5 || rounds >= scrollRounds || area.scrollTop === roundScrollTop) return end();
+    if (Math.abs(now) <= 0.5 || rounds >= scrollRounds) return end();
     rounds++;
-    roundScrollTop = area.scrollTop;
-    still = 0;
+    [still, stillSince] = [0, performance.now()];
     again();
     window.requestAnimationFrame(frame);
   };

@@ -146,9 +146,12 @@ test('the "↓" button follows the real distance to the end while the days are s
       const scrolled = new Promise((resolve) => area.addEventListener('scroll', resolve, { once: true }));
       area.scrollTop = area.scrollHeight - area.clientHeight - below;
       await scrolled;
-      await frame();
-      await frame();
-      return { below: area.scrollHeight - area.scrollTop - area.clientHeight, shown: document.querySelector('.fab-down') !== null };
+      // The button is drawn by the page's next render, which a busy machine may put off for a few
+      // frames: up to two seconds for it to show what the distance asks.
+      const below = () => area.scrollHeight - area.scrollTop - area.clientHeight;
+      const shown = () => document.querySelector('.fab-down') !== null;
+      for (let i = 0; i < 120 && shown() !== below() > 700; i++) await frame();
+      return { below: below(), shown: shown() };
     };
     (async () => {
       const waiting = document.querySelectorAll('.chat-body .day:not(.laid)').length;

@@ -148,10 +148,10 @@ test('the "↓" button follows the real distance to the end while the days are s
       await scrolled;
       // The button is drawn by the page's next render, which a busy machine may put off for a few
       // frames: up to two seconds for it to show what the distance asks.
-      const below = () => area.scrollHeight - area.scrollTop - area.clientHeight;
+      const left = () => area.scrollHeight - area.scrollTop - area.clientHeight;
       const shown = () => document.querySelector('.fab-down') !== null;
-      for (let i = 0; i < 120 && shown() !== below() > 700; i++) await frame();
-      return { below: below(), shown: shown() };
+      for (let i = 0; i < 120 && shown() !== left() > 700; i++) await frame();
+      return { below: left(), shown: shown() };
     };
     (async () => {
       const waiting = document.querySelectorAll('.chat-body .day:not(.laid)').length;

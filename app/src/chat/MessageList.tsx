@@ -8,8 +8,7 @@ import { senderKey } from './people';
 
 /**
  * The height a day not laid out yet stands in for, per separator or row: a one-line bubble with its
- * spacing. Only the scroll bar and far scroll distances use it, until the day is laid out. Written
- * on the block as a plain length: a var() inside calc() here costs WebKit much more on each layout.
+ * spacing. Only the scroll bar and far scroll distances use it, until the day is laid out.
  */
 const lineHeightEstimate = 48;
 
@@ -31,9 +30,9 @@ export interface MessageListProps {
  * WebKit lay out the whole column again, with the rows grouped only their day.
  *
  * A day is first drawn only when it is near the view, standing in for an estimate of its height
- * (from its number of lines: separator and rows) until then; after the first frame every day is laid out in the
- * background from the top (see layOutDays), so a long chat shows at once and then behaves as if it
- * had all been laid out from the start.
+ * (from its number of lines: separator and rows) until then; after the first frame every day is
+ * laid out in the background from the top (see layOutDays), so a long chat shows at once and then
+ * behaves as if it had all been laid out from the start.
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);

@@ -85,7 +85,8 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       leftOver = anchor.getBoundingClientRect().top - wanted;
     }
     lastScrollTop = scroller.scrollTop;
-    timer = next < days.length ? window.setTimeout(step, 0) : undefined;
+    if (next < days.length) timer = window.setTimeout(step, 0);
+    else stop();
   };
   // The days a scroll brings into view are laid out in the frame of its scroll event, before they
   // are drawn: left to the engine, a fast scroll can show them empty for a frame. From the day at
@@ -102,10 +103,12 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       day.classList.add(laidClass);
     }
   };
-  window.addEventListener('scroll', onScroll, { capture: true, passive: true });
-  timer = window.setTimeout(step, 0);
-  return () => {
+  // Once every day is laid out, scrolls have nothing left to do here.
+  const stop = () => {
     window.clearTimeout(timer);
     window.removeEventListener('scroll', onScroll, { capture: true });
   };
+  window.addEventListener('scroll', onScroll, { capture: true, passive: true });
+  timer = window.setTimeout(step, 0);
+  return stop;
 }

@@ -88,13 +88,15 @@ export function scrollToElement(id: string, flash = false): void {
   const toMiddle = () => element.scrollIntoView({ block: 'center', behavior: 'smooth' });
   toMiddle();
   const area = element.parentElement?.closest('.chat-body');
-  const offMiddle = () => {
-    if (!area || !element.isConnected) return Number.NaN;
-    const box = element.getBoundingClientRect();
-    const view = area.getBoundingClientRect();
-    return (box.top + box.bottom) / 2 - (view.top + view.bottom) / 2;
-  };
-  if (area) follow(area, offMiddle, toMiddle);
+  if (area) {
+    const offMiddle = () => {
+      if (!element.isConnected) return Number.NaN;
+      const box = element.getBoundingClientRect();
+      const view = area.getBoundingClientRect();
+      return (box.top + box.bottom) / 2 - (view.top + view.bottom) / 2;
+    };
+    follow(area, offMiddle, toMiddle);
+  }
   if (!flash) return;
   element.classList.add('flash');
   window.setTimeout(() => element.classList.remove('flash'), flashMs);

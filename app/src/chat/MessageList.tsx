@@ -1,9 +1,10 @@
-import { memo, useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { layOutDays } from './layDays';
 import { MessageRow } from './MessageRow';
+import { giveImagesNear } from './nearImages';
 import { senderKey } from './people';
 
 /**
@@ -32,7 +33,8 @@ export interface MessageListProps {
  * A day is first drawn only when it is near the view, standing in for an estimate of its height
  * (from its number of lines: separator and rows) until then; after the first frame every day is
  * laid out in the background from the top (see layOutDays), so a long chat shows at once and then
- * behaves as if it had all been laid out from the start.
+ * behaves as if it had all been laid out from the start. Photos and stickers get their address
+ * only when their day nears the view (see giveImagesNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);
@@ -50,6 +52,14 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       stop();
     };
   }, [messages]);
+  // In the commit itself, so that no frame and no script sees the images near the view without
+  // their address.
+  useLayoutEffect(() => {
+    const list = column.current;
+    const scroller = list?.parentElement;
+    if (!list || !scroller) return;
+    return giveImagesNear(list, scroller);
+  }, [messages, media]);
   const days: ReactNode[] = [];
   let run: ReactNode[] = [];
   let runStart = 0;

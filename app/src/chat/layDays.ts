@@ -22,7 +22,7 @@ const waitMs = 50;
 const laidBelowPx = 1000;
 
 /** Where in `days` (in document order, top to bottom) the first whose bottom lies below `top` is. */
-function firstBelow(days: readonly Element[], top: number): number {
+export function firstBelow(days: ArrayLike<Element>, top: number): number {
   let [low, high] = [0, days.length];
   while (low < high) {
     const middle = (low + high) >> 1;

@@ -33,14 +33,14 @@ describe('lines for attachments that cannot be shown', () => {
 describe('views by kind', () => {
   test('a photo loads lazily and opens the lightbox with its address', () => {
     const { root, onOpenImage } = show({ fileName: 'foto.jpg', kind: 'image' });
-    expect(describeElement(root)).toEqual({ tag: 'img', class: 'photo', src: `${base}foto.jpg`, alt: '', loading: 'lazy' });
+    expect(describeElement(root)).toEqual({ tag: 'img', class: 'photo', 'data-src': `${base}foto.jpg`, alt: '', loading: 'lazy' });
     fireEvent.click(root);
     expect(onOpenImage).toHaveBeenCalledExactlyOnceWith(`${base}foto.jpg`);
   });
 
   test('a sticker loads lazily and a click does nothing', () => {
     const { root, onOpenImage } = show({ fileName: 'hola.webp', kind: 'sticker' });
-    expect(describeElement(root)).toEqual({ tag: 'img', class: 'sticker-img', src: `${base}hola.webp`, alt: '', loading: 'lazy' });
+    expect(describeElement(root)).toEqual({ tag: 'img', class: 'sticker-img', 'data-src': `${base}hola.webp`, alt: '', loading: 'lazy' });
     fireEvent.click(root);
     expect(onOpenImage).not.toHaveBeenCalled();
   });
@@ -80,7 +80,7 @@ describe('views by kind', () => {
     ).map(([fileName, kind]) => {
       const element = show({ fileName, kind }).root;
       const loaded = element.querySelector('audio') ?? element;
-      return loaded.getAttribute('src') ?? loaded.getAttribute('href');
+      return loaded.getAttribute('data-src') ?? loaded.getAttribute('src') ?? loaded.getAttribute('href');
     });
     expect(sources).toEqual([
       `${base}foto.jpg`,

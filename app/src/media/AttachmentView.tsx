@@ -12,7 +12,11 @@ export interface AttachmentViewProps {
   onOpenImage: (src: string) => void;
 }
 
-/** One attachment: a line when its file is omitted or missing, else the view of its kind. */
+/**
+ * One attachment: a line when its file is omitted or missing, else the view of its kind. A photo's
+ * or sticker's address waits in `data-src` until the chat gives it to the image near the view
+ * (giveImagesNear).
+ */
 export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentViewProps) {
   if (att.omitted) return <div className="media-missing">📎 {lookupText(locale, 'chat.media_missing')}</div>;
   const src = media.url(att.fileName);
@@ -25,9 +29,9 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
   }
   switch (att.kind) {
     case 'image':
-      return <img className="photo" src={src} alt="" loading="lazy" onClick={() => onOpenImage(src)} />;
+      return <img className="photo" data-src={src} alt="" loading="lazy" onClick={() => onOpenImage(src)} />;
     case 'sticker':
-      return <img className="sticker-img" src={src} alt="" loading="lazy" />;
+      return <img className="sticker-img" data-src={src} alt="" loading="lazy" />;
     case 'audio':
       return <AudioPlayer src={src} locale={locale} />;
     case 'video':

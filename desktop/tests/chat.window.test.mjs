@@ -73,6 +73,8 @@ before(async () => {
   app = await launch(program, home);
   await importThroughDialog(app, file);
   await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 15");
+  // The images near the view get their address once the chat's first frame is drawn.
+  await app.waitFor("return [...document.querySelectorAll('.chat-body img')].every((img) => img.hasAttribute('src'))");
 });
 
 after(async () => {

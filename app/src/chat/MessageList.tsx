@@ -1,4 +1,4 @@
-import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { memo, useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
@@ -52,13 +52,24 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       stop();
     };
   }, [messages]);
-  // In the commit itself, so that no frame and no script sees the images near the view without
-  // their address.
-  useLayoutEffect(() => {
+  // Once the first frame is drawn: a layout forced before it could lay out every day of a long
+  // chat, since WebKit finds out which days are near the view only as it draws them.
+  useEffect(() => {
     const list = column.current;
     const scroller = list?.parentElement;
     if (!list || !scroller) return;
-    return giveImagesNear(list, scroller);
+    let stop = () => {};
+    let timer: number | undefined;
+    const frame = window.requestAnimationFrame(() => {
+      timer = window.setTimeout(() => {
+        stop = giveImagesNear(list, scroller);
+      });
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+      stop();
+    };
   }, [messages, media]);
   const days: ReactNode[] = [];
   let run: ReactNode[] = [];

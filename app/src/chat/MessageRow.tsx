@@ -1,4 +1,4 @@
-import { memo } from 'react';
+import { memo, type ReactNode } from 'react';
 import type { Locale, Message } from '../types';
 import { lookupText } from '../i18n/texts';
 import { AttachmentView } from '../media/AttachmentView';
@@ -18,7 +18,10 @@ export interface MessageRowProps {
   onOpenImage: (src: string) => void;
 }
 
-function LinkLabel({ text }: { text: string }) {
+// The text block and its pieces are drawn by plain functions, not components: a long chat has tens
+// of thousands of them, and every component costs React its own fiber to build.
+
+function drawLinkLabel(text: string): ReactNode {
   return linkLabel(text).map((piece, index) =>
     'control' in piece ? (
       <span key={index} className="bidi-control">
@@ -33,10 +36,10 @@ function LinkLabel({ text }: { text: string }) {
 // A very long piece is drawn in parts, each laid out only near the view (see textParts). A link is
 // isolated and left to right, with its bidirectional controls shown rather than obeyed: what it
 // shows is the address it opens, in the order it is written.
-function Piece({ piece }: { piece: TextPiece }) {
+function drawPiece(piece: TextPiece, key: number): ReactNode {
   const parts = textParts(piece.text);
   const isLink = piece.href !== undefined;
-  const draw = (text: string) => (isLink ? <LinkLabel text={text} /> : text);
+  const draw = (text: string) => (isLink ? drawLinkLabel(text) : text);
   const content =
     parts.length > 1
       ? parts.map((part, index) => (
@@ -46,20 +49,18 @@ function Piece({ piece }: { piece: TextPiece }) {
         ))
       : draw(piece.text);
   return isLink ? (
-    <a href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
+    <a key={key} href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
       {content}
     </a>
   ) : (
-    <span>{content}</span>
+    <span key={key}>{content}</span>
   );
 }
 
-function TextBlock({ text }: { text: string }) {
+function drawText(text: string): ReactNode {
   return (
     <div className={keepsWhiteSpace(text) ? 'text keep-spaces' : 'text'}>
-      {splitLinks(text).map((piece, index) => (
-        <Piece key={index} piece={piece} />
-      ))}
+      {splitLinks(text).map(drawPiece)}
     </div>
   );
 }
@@ -83,7 +84,7 @@ export const MessageRow = memo(function MessageRow({ msg, media, mine, domId, lo
     <div className={`row ${side}`} id={domId}>
       <div className={bubbleClass}>
         {attachment && <AttachmentView att={attachment} media={media} locale={locale} onOpenImage={onOpenImage} />}
-        {isNonEmptyText(msg.text) && <TextBlock text={msg.text} />}
+        {isNonEmptyText(msg.text) && drawText(msg.text)}
         <div className="meta">
           {msg.edited && <span className="edited">{lookupText(locale, 'chat.edited')}</span>}
           <span className="time">{timeOf(msg.ts)}</span>

@@ -52,8 +52,8 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       stop();
     };
   }, [messages]);
-  // Once the first frame is drawn: a layout forced before it could lay out every day of a long
-  // chat, since WebKit finds out which days are near the view only as it draws them.
+  // Once the first frame is drawn, as the day layout starts: the rows' first style and layout (some
+  // seconds for a long chat) then belong to that frame, and the measures here find them done.
   useEffect(() => {
     const list = column.current;
     const scroller = list?.parentElement;

@@ -1,7 +1,7 @@
 import { firstBelow } from './layDays';
 
-/** The attribute that holds a photo's or sticker's address until the image nears the view. */
-export const waitingSrcAttribute = 'data-src';
+/** The attribute in which AttachmentView writes a photo's or sticker's address. */
+const waitingSrcAttribute = 'data-src';
 
 /** How far above and below the view images get their address: a screen, and at least this. */
 const nearPx = 1000;

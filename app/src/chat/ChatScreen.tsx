@@ -12,6 +12,7 @@ import { scrollToElement, scrollToEnd } from '../search/scroll';
 import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } from '../search/search';
 import { SearchBar } from '../search/SearchBar';
 import { SettingsSheet } from '../settings/SettingsSheet';
+import { layDayOf } from './layDays';
 import { MessageList } from './MessageList';
 import { readMessages } from './messages';
 import { isNonEmptyText, textList } from '../values';
@@ -91,7 +92,12 @@ export function ChatScreen({
   const openImage = useCallback((src: string) => setLightboxSrc(src), []);
   const closeImage = useCallback(() => setLightboxSrc(null), []);
   const closeDate = useCallback(() => setDateOpen(false), []);
-  const jumpToDay = useCallback((firstDay: string) => scrollToElement(`day-${firstDay}`), []);
+  // A day not laid out yet draws nothing and has no place to scroll to: it is laid out first.
+  const goTo = (id: string, flash = false) => {
+    if (body.current) layDayOf(document.getElementById(id), body.current);
+    scrollToElement(id, flash);
+  };
+  const jumpToDay = useCallback((firstDay: string) => goTo(`day-${firstDay}`), []);
 
   // Every input starts again at the earliest hit, also when the hits stay the same.
   const onQuery = (value: string) => {
@@ -99,13 +105,13 @@ export function ChatScreen({
     setQuery(value);
     setHits(found);
     setCurrentHit(0);
-    if (found.length > 0) scrollToElement(`m${found[0]}`, true);
+    if (found.length > 0) goTo(`m${found[0]}`, true);
   };
   const stepSearch = (step: number) => {
     if (hits.length === 0) return;
     const next = stepHit(currentHit, step, hits.length);
     setCurrentHit(next);
-    scrollToElement(`m${hits[next]}`, true);
+    goTo(`m${hits[next]}`, true);
   };
   // The current hit stays; the next query resets it.
   const closeSearch = () => {

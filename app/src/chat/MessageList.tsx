@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, type CSSProperties, type ReactNode } from 'react';
+import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties, type ReactNode } from 'react';
 import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
@@ -30,30 +30,24 @@ export interface MessageListProps {
  * row a direct child of the column, one change inside it (a flash, a photo taking its height) makes
  * WebKit lay out the whole column again, with the rows grouped only their day.
  *
- * A day is first drawn only when it is near the view, standing in for an estimate of its height
- * (from its number of lines: separator and rows) until then; after the first frame every day is
- * laid out in the background from the top (see layOutDays), so a long chat shows at once and then
- * behaves as if it had all been laid out from the start. Photos and stickers get their address
+ * A day is first laid out and drawn only when it is near the view (or a search hit or a date jump
+ * goes to it), standing in for an estimate of its height (from its number of lines: separator and
+ * rows) until then; after the first frame every day is laid out in the background from the top
+ * (see layOutDays), so a long chat shows at once and then behaves as if it had all been laid out
+ * from the start. Photos and stickers get their address
  * only when their day nears the view (see giveImagesNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);
   const column = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  // Before the first frame: the days near the view must be laid out to be drawn at all.
+  useLayoutEffect(() => {
     const list = column.current;
     const scroller = list?.parentElement;
     if (!list || !scroller) return;
-    let stop = () => {};
-    const frame = window.requestAnimationFrame(() => {
-      stop = layOutDays(list, scroller);
-    });
-    return () => {
-      window.cancelAnimationFrame(frame);
-      stop();
-    };
+    return layOutDays(list, scroller);
   }, [messages]);
-  // Once the first frame is drawn, as the day layout starts: the rows' first style and layout (some
-  // seconds for a long chat) then belong to that frame, and the measures here find them done.
+  // Once the first frame is drawn, which so holds nothing but the rows.
   useEffect(() => {
     const list = column.current;
     const scroller = list?.parentElement;

@@ -32,15 +32,46 @@ export function firstBelow(days: ArrayLike<Element>, top: number): number {
   return low;
 }
 
+/** The days from the one at the top of `scroller`'s view down to a screen below it, at least `laidBelowPx`. */
+function daysNearView(days: readonly Element[], scroller: HTMLElement): Element[] {
+  const view = scroller.getBoundingClientRect();
+  const bottom = view.bottom + Math.max(view.height, laidBelowPx);
+  const near: Element[] = [];
+  for (let index = firstBelow(days, view.top); index < days.length; index++) {
+    const day = days[index]!;
+    if (day.getBoundingClientRect().top > bottom) break;
+    near.push(day);
+  }
+  return near;
+}
+
 /**
- * Lays out the day blocks of `list` from the top, in pieces of about `stepMs` with the page free
- * between them, until every one has its ordinary layout. A long chat so draws its first screen at
- * once, and the rest follows within seconds without holding the page.
+ * Lays out the day block that holds `element` (a separator or a row) before something scrolls to
+ * it, so that it has its real place. A day wholly above the view moves `scroller` by what it grew
+ * or shrank, so that what is on the screen stays where it is.
+ */
+export function layDayOf(element: Element | null, scroller: HTMLElement): void {
+  const day = element?.parentElement;
+  if (!day || day.classList.contains(laidClass)) return;
+  const before = day.getBoundingClientRect();
+  const above = before.bottom <= scroller.getBoundingClientRect().top;
+  day.classList.add(laidClass);
+  if (above) scroller.scrollTop += day.getBoundingClientRect().height - before.height;
+}
+
+/**
+ * Lays out the day blocks of `list`, the days near the view of `scroller` at once and the rest from
+ * the top after the first frame, in pieces of about `stepMs` with the page free between them, until
+ * every one has its ordinary layout. A long chat so draws its first screen at once, and the rest
+ * follows within seconds without holding the page.
  *
- * Until then a day that is off the screen stands in for its estimated height; the moment it is laid
- * out it takes its real one. When that happens above the view, `scroller` is moved by the same
- * amount in the same task, so what is on the screen stays where it is. While the view is moving the
- * work waits.
+ * Until then a day stands in for its estimated height and draws nothing; the stylesheet leaves its
+ * separator and rows out of the page's style, which for a long chat costs WebKit more than anything
+ * else on opening. So every day is laid out before it can be seen: the days near the view here, at
+ * every scroll and when the window changes size; a day that a search hit or a date jump goes to
+ * through `layDayOf`. When a day is laid out above the view, `scroller` is moved by the same amount
+ * in the same task, so what is on the screen stays where it is. While the view is moving the
+ * background work waits.
  *
  * Returns a function that stops the work; the days already laid keep their layout.
  */
@@ -48,6 +79,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   const days = Array.from(list.children).filter((day) => !day.classList.contains(laidClass));
   let next = 0;
   let timer: number | undefined;
+  let frame = 0;
   // A piece lays out one batch at once (see layStepMs).
   let batch = 1;
   let leftOver = 0;
@@ -89,26 +121,28 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
     else stop();
   };
   // The days a scroll brings into view are laid out in the frame of its scroll event, before they
-  // are drawn: left to the engine, a fast scroll can show them empty for a frame. From the day at
-  // the view's top down, so nothing above the view changes, to a screen below the view and at
-  // least `laidBelowPx`. Heard in the capture phase of the window, so this comes before the page's
-  // own scroll handlers, which then measure what lies below the view with real heights.
+  // are drawn. From the day at the view's top down, so nothing above the view changes. Heard in the
+  // capture phase of the window, so this comes before the page's own scroll handlers, which then
+  // measure what lies below the view with real heights.
+  const layNear = () => {
+    for (const day of daysNearView(days, scroller)) day.classList.add(laidClass);
+  };
   const onScroll = (event: Event) => {
-    if (event.target !== scroller) return;
-    const view = scroller.getBoundingClientRect();
-    const bottom = view.bottom + Math.max(view.height, laidBelowPx);
-    for (let index = firstBelow(days, view.top); index < days.length; index++) {
-      const day = days[index]!;
-      if (day.getBoundingClientRect().top > bottom) break;
-      day.classList.add(laidClass);
-    }
+    if (event.target === scroller) layNear();
   };
   // Once every day is laid out, scrolls have nothing left to do here.
   const stop = () => {
+    window.cancelAnimationFrame(frame);
     window.clearTimeout(timer);
     window.removeEventListener('scroll', onScroll, { capture: true });
+    window.removeEventListener('resize', layNear);
   };
+  layNear();
   window.addEventListener('scroll', onScroll, { capture: true, passive: true });
-  timer = window.setTimeout(step, 0);
+  window.addEventListener('resize', layNear);
+  // The background work starts once the first frame is drawn, so it never holds that frame up.
+  frame = window.requestAnimationFrame(() => {
+    timer = window.setTimeout(step, 0);
+  });
   return stop;
 }

@@ -1,14 +1,16 @@
-// The days of a long chat laid out in the background, with the real stylesheet: what is on the
-// screen stays where it is while the days above it take their real heights, and at the end every
-// day has its ordinary layout.
+// The days of a long chat laid out near the view and in the background, with the real stylesheet:
+// a day draws nothing until it is laid out, every day that can be seen is laid out before it is
+// drawn, what is on the screen stays where it is while the days above it take their real heights,
+// and at the end every day has its ordinary layout.
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { launchChromium, type Chromium } from './chromium';
 import { servePage, type PageServer } from './pageServer';
-import type { layOutDays } from '../../src/chat/layDays';
+import type { layDayOf, layOutDays } from '../../src/chat/layDays';
 
 declare global {
   interface Window {
     layOutDays: typeof layOutDays;
+    layDayOf: typeof layDayOf;
   }
 }
 
@@ -27,24 +29,33 @@ afterAll(async () => {
   await server?.close();
 });
 
-test('a day laid out above the view leaves the view in place, and at the end every day is laid out', async () => {
+// 300 days of 1 to 8 rows whose texts run from one line to several, so that the estimates are off.
+function buildChat() {
+  const words = 'hola qué tal mañana vamos al cerro después del trabajo te llamo cuando llegue'.split(' ');
+  const days = Array.from({ length: 300 }, (_, day) => {
+    const rows = 1 + (day % 8);
+    const lines = Array.from({ length: rows }, (_, row) => {
+      const text = Array.from({ length: 3 + ((day * 7 + row * 13) % 60) }, (_, w) => words[(day + row + w) % words.length]).join(' ');
+      const side = (day + row) % 2 ? 'in' : 'out';
+      return `<div class="row ${side}" id="m${day}-${row}"><div class="bubble ${side}"><div class="text"><span>${text}</span></div>` +
+        `<div class="meta"><span class="time">10:0${row}</span></div></div></div>`;
+    });
+    return `<div class="day" style="contain-intrinsic-size: auto ${48 * (rows + 1)}px"><div class="date-sep" id="day-${day}"><span>día ${day}</span></div>${lines.join('')}</div>`;
+  });
+  document.getElementById('app')!.innerHTML = `<div class="chat"><main class="chat-body"><div class="messages">${days.join('')}</div></main></div>`;
+}
+
+async function openPage() {
   const page = await browser.context.newPage();
   await page.goto(`${server.origin}/`, { waitUntil: 'load' });
+  await page.evaluate(buildChat);
+  return page;
+}
+
+test('a day laid out above the view leaves the view in place, and at the end every day is laid out', async () => {
+  const page = await openPage();
   const result = await page.evaluate(async () => {
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    // 300 days of 1 to 8 rows whose texts run from one line to several, so that the estimates are off.
-    const words = 'hola qué tal mañana vamos al cerro después del trabajo te llamo cuando llegue'.split(' ');
-    const days = Array.from({ length: 300 }, (_, day) => {
-      const rows = 1 + (day % 8);
-      const lines = Array.from({ length: rows }, (_, row) => {
-        const text = Array.from({ length: 3 + ((day * 7 + row * 13) % 60) }, (_, w) => words[(day + row + w) % words.length]).join(' ');
-        const side = (day + row) % 2 ? 'in' : 'out';
-        return `<div class="row ${side}" id="m${day}-${row}"><div class="bubble ${side}"><div class="text"><span>${text}</span></div>` +
-          `<div class="meta"><span class="time">10:0${row}</span></div></div></div>`;
-      });
-      return `<div class="day" style="contain-intrinsic-size: auto ${48 * (rows + 1)}px"><div class="date-sep" id="day-${day}"><span>día ${day}</span></div>${lines.join('')}</div>`;
-    });
-    document.getElementById('app')!.innerHTML = `<div class="chat"><main class="chat-body"><div class="messages">${days.join('')}</div></main></div>`;
     const area = document.querySelector('main.chat-body') as HTMLElement;
     const list = area.firstElementChild as HTMLElement;
     await frame();
@@ -54,9 +65,12 @@ test('a day laid out above the view leaves the view in place, and at the end eve
     await frame();
     const estimated = area.scrollHeight;
     const view = area.getBoundingClientRect();
-    const shown = document.elementFromPoint((view.left + view.right) / 2, (view.top + view.bottom) / 2)!.closest('.row, .date-sep')!;
-    const tops = [shown.getBoundingClientRect().top];
+    const middle = () => document.elementFromPoint((view.left + view.right) / 2, (view.top + view.bottom) / 2)!.closest('.row, .date-sep');
+    // Nothing laid out yet: the view shows no row.
+    const before = middle();
     const stop = window.layOutDays(list, area, 2);
+    const shown = middle()!;
+    const tops = [shown.getBoundingClientRect().top];
     while (list.querySelector('.day:not(.laid)') !== null) {
       await frame();
       tops.push(shown.getBoundingClientRect().top);
@@ -64,11 +78,61 @@ test('a day laid out above the view leaves the view in place, and at the end eve
     await frame();
     tops.push(shown.getBoundingClientRect().top);
     stop();
-    return { estimated, real: area.scrollHeight, steps: tops.length, moved: Math.max(...tops.map((top) => Math.abs(top - tops[0]!))) };
+    return { before: before === null, estimated, real: area.scrollHeight, steps: tops.length, moved: Math.max(...tops.map((top) => Math.abs(top - tops[0]!))) };
   });
+  expect(result.before).toBe(true);
   // The estimates were off, and the background layout took several frames.
   expect(Math.abs(result.real - result.estimated)).toBeGreaterThan(1000);
   expect(result.steps).toBeGreaterThan(3);
   expect(result.moved).toBeLessThan(1);
+  await page.close();
+});
+
+test('the days near the view are laid out at once, at a scroll and when the window grows; a far day through layDayOf, the view held', async () => {
+  const page = await openPage();
+  // Whether the rows at 10 points down the view are drawn; and the laid-out days' numbers.
+  const look = () =>
+    page.evaluate(() => {
+      const area = document.querySelector('main.chat-body') as HTMLElement;
+      const view = area.getBoundingClientRect();
+      const points = Array.from({ length: 10 }, (_, i) => view.top + 24 + ((view.height - 48) * i) / 9);
+      const blank = points.filter((y) => document.elementFromPoint((view.left + view.right) / 2, y)?.closest('.day') === null).length;
+      const days = Array.from(area.querySelectorAll('.day'));
+      const laid = days.flatMap((day, index) => (day.classList.contains('laid') ? [index] : []));
+      return { blank, laid, scrollTop: area.scrollTop };
+    });
+  await page.evaluate(() => {
+    const area = document.querySelector('main.chat-body') as HTMLElement;
+    // Started and stopped before the background work: only what is near the view gets laid out.
+    (window as Window & { stopDays?: () => void }).stopDays = window.layOutDays(area.firstElementChild as HTMLElement, area);
+  });
+  const opened = await look();
+  expect(opened.laid[0]).toBe(0);
+  expect(opened.laid.length).toBeLessThan(30);
+  await page.evaluate(() => {
+    const area = document.querySelector('main.chat-body') as HTMLElement;
+    area.scrollTop = area.scrollHeight / 2;
+  });
+  await page.waitForTimeout(100);
+  const scrolled = await look();
+  await page.setViewportSize({ width: 800, height: 1200 });
+  await page.waitForTimeout(100);
+  const grown = await look();
+  const far = await page.evaluate(() => {
+    const area = document.querySelector('main.chat-body') as HTMLElement;
+    const viewTop = area.getBoundingClientRect().top;
+    const shown = Array.from(area.querySelectorAll('.day.laid .row')).find((row) => row.getBoundingClientRect().top > viewTop + 50)!;
+    const top = shown.getBoundingClientRect().top;
+    // A day far above the view and one far below: both take their real place; the view stays.
+    window.layDayOf(document.getElementById('day-40'), area);
+    window.layDayOf(document.getElementById('m295-3'), area);
+    const box = document.getElementById('m295-3')!.getBoundingClientRect();
+    return { moved: Math.abs(shown.getBoundingClientRect().top - top), above: document.getElementById('day-40')!.parentElement!.classList.contains('laid'), below: box.height > 0 };
+  });
+  await page.evaluate(() => (window as Window & { stopDays?: () => void }).stopDays!());
+  for (const seen of [opened, scrolled, grown]) expect(seen.blank).toBe(0);
+  expect(scrolled.laid.length).toBeGreaterThan(opened.laid.length);
+  expect(grown.laid.length).toBeGreaterThan(scrolled.laid.length);
+  expect(far).toEqual({ moved: expect.closeTo(0, 0), above: true, below: true });
   await page.close();
 });

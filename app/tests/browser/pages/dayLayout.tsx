@@ -1,9 +1,9 @@
-// The real stylesheet and the background layout of the days, for a test that builds its own column.
+// The real stylesheet and the layout of the days, for a test that builds its own column.
 /// <reference types="vite/client" />
 import css from '../../../src/styles.css?inline';
-import { layOutDays } from '../../../src/chat/layDays';
+import { layDayOf, layOutDays } from '../../../src/chat/layDays';
 
 const style = document.createElement('style');
 style.textContent = css;
 document.head.append(style);
-(window as Window & { layOutDays?: typeof layOutDays }).layOutDays = layOutDays;
+Object.assign(window, { layOutDays, layDayOf });

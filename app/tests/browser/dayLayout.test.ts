@@ -136,3 +136,25 @@ test('the days near the view are laid out at once, at a scroll and when the wind
   expect(far).toEqual({ moved: expect.closeTo(0, 0), above: true, below: true });
   await page.close();
 });
+
+test('a copy of the whole chat right after opening holds the days that were still waiting, the view held', async () => {
+  const page = await openPage();
+  const result = await page.evaluate(() => {
+    const area = document.querySelector('main.chat-body') as HTMLElement;
+    area.scrollTop = area.scrollHeight / 2;
+    const stop = window.layOutDays(area.firstElementChild as HTMLElement, area);
+    const viewTop = area.getBoundingClientRect().top;
+    const shown = Array.from(area.querySelectorAll('.day.laid .row')).find((row) => row.getBoundingClientRect().top > viewTop + 50)!;
+    const top = shown.getBoundingClientRect().top;
+    const waiting = area.querySelectorAll('.day:not(.laid)').length;
+    getSelection()!.selectAllChildren(area);
+    document.dispatchEvent(new Event('copy', { bubbles: true }));
+    const copied = getSelection()!.toString();
+    stop();
+    return { waiting, first: copied.includes('día 0'), last: copied.includes('día 299'), moved: Math.abs(shown.getBoundingClientRect().top - top) };
+  });
+  expect(result.waiting).toBeGreaterThan(250);
+  expect(result).toMatchObject({ first: true, last: true });
+  expect(result.moved).toBeLessThan(1);
+  await page.close();
+});

@@ -34,6 +34,19 @@ async function shot(name) {
   await app.screenshot(path.join(artifacts, `${String(++step).padStart(2, '0')}-${name}.png`));
 }
 
+// A smooth scroll (to a hit, a day) has ended once the view has stayed put for `frames` frames. A
+// picture taken while it runs may show a part of the chat the web view has not drawn yet.
+const viewStill = (frames = 20) =>
+  app.executeAsync(`const [frames, done] = arguments;
+    const area = document.querySelector('.chat-body');
+    let [last, still] = [Number.NaN, 0];
+    (function frame() {
+      still = area.scrollTop === last ? still + 1 : 0;
+      last = area.scrollTop;
+      if (still >= frames) done(true);
+      else requestAnimationFrame(frame);
+    })();`, [frames]);
+
 const headerButton = (n) => `.chat-header .header-actions .hbtn:nth-child(${n})`;
 const text = (css) => app.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
 
@@ -94,8 +107,11 @@ test('a new user’s whole road through the program', async (t) => {
     await app.waitFor("return /^1\\/\\d+$/.test(document.querySelector('.search-count').textContent)");
     const total = Number((await text('.search-count')).split('/')[1]);
     assert.ok(total >= 3, `hits: ${total}`);
+    await viewStill(3);
     await app.click('.searchbar .search-nav:nth-of-type(2)');
     await app.waitFor('return document.querySelector(".search-count").textContent === arguments[0]', { args: [`2/${total}`] });
+    // Soon enough that the hit still flashes.
+    await viewStill(3);
     await shot('search');
     await app.click('.searchbar .search-close');
   });
@@ -109,17 +125,8 @@ test('a new user’s whole road through the program', async (t) => {
     await app.waitFor(`const sep = document.querySelector('[id^="day-2024-02-"]').getBoundingClientRect();
       const body = document.querySelector('.chat-body').getBoundingClientRect();
       return sep.top >= body.top - 1 && sep.bottom <= body.bottom + 1;`);
-    // The jump has ended once the view has stayed put for a while; a scroll of the test's own
-    // before then would be taken back by the jump.
-    await app.executeAsync(`const done = arguments[0];
-      const area = document.querySelector('.chat-body');
-      let [last, still] = [Number.NaN, 0];
-      (function frame() {
-        still = area.scrollTop === last ? still + 1 : 0;
-        last = area.scrollTop;
-        if (still >= 20) done(true);
-        else requestAnimationFrame(frame);
-      })();`);
+    // A scroll of the test's own before the jump has ended would be taken back by the jump.
+    await viewStill();
   });
 
   await t.test('open and close a photo', async () => {

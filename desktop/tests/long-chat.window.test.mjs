@@ -67,6 +67,28 @@ const open = () =>
       else requestAnimationFrame(wait);
     })();`);
 
+test('while the days are laid out in the background, the page draws a frame between any two pieces of the work', async () => {
+  // WebKit runs a chain of timers before it draws again: pieces that followed one another at once
+  // would hold every frame (and the scrolls they carry) up until the work is done.
+  await open();
+  const result = await runAsync(`const done = arguments[0];
+    let frames = 0;
+    (function count() { frames++; requestAnimationFrame(count); })();
+    // One record list per task that laid days out, with the frames drawn before it.
+    const pieces = [];
+    const observer = new MutationObserver(() => pieces.push(frames));
+    document.querySelectorAll('.chat-body .day:not(.laid)').forEach((day) => observer.observe(day, { attributes: true, attributeFilter: ['class'] }));
+    (function wait() {
+      if (pieces.length < 12 && document.querySelector('.chat-body .day:not(.laid)') !== null) return setTimeout(wait, 50);
+      observer.disconnect();
+      done({ pieces });
+    })();`);
+  assert.ok(result.pieces.length >= 12, JSON.stringify(result));
+  const together = result.pieces.filter((frame, index) => index > 0 && frame === result.pieces[index - 1]);
+  assert.deepEqual(together, [], JSON.stringify(result));
+  await back(app);
+});
+
 test('scrolled down at once after opening: what is in the view stays where it is while the days above it are laid out', async () => {
   await open();
   const result = await runAsync(`const done = arguments[0];

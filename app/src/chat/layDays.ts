@@ -117,8 +117,16 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       leftOver = anchor.getBoundingClientRect().top - wanted;
     }
     lastScrollTop = scroller.scrollTop;
-    if (next < days.length) timer = window.setTimeout(step, 0);
+    if (next < days.length) afterFrame();
     else stop();
+  };
+  // The next piece comes after a frame has been drawn: WebKit runs a chain of timers before it draws
+  // again, so pieces one after the other would hold the frames (and the scrolls they carry) up for
+  // as long as the work lasts.
+  const afterFrame = () => {
+    frame = window.requestAnimationFrame(() => {
+      timer = window.setTimeout(step, 0);
+    });
   };
   // The days a scroll brings into view are laid out in the frame of its scroll event, before they
   // are drawn. From the day at the view's top down, so nothing above the view changes. Heard in the
@@ -153,8 +161,6 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   window.addEventListener('resize', layNear);
   document.addEventListener('copy', layAllForCopy, { capture: true });
   // The background work starts once the first frame is drawn, so it never holds that frame up.
-  frame = window.requestAnimationFrame(() => {
-    timer = window.setTimeout(step, 0);
-  });
+  afterFrame();
   return stop;
 }

@@ -4,10 +4,12 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node --test long-chat.window.test.mjs
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { back, importThroughDialog, launch, packArchive } from './support/program.mjs';
 
@@ -86,6 +88,32 @@ test('while the days are laid out in the background, the page draws a frame betw
   assert.ok(result.pieces.length >= 12, JSON.stringify(result));
   const together = result.pieces.filter((frame, index) => index > 0 && frame === result.pieces[index - 1]);
   assert.deepEqual(together, [], JSON.stringify(result));
+  await back(app);
+});
+
+test('everything selected and copied at once after opening: the paste holds the first and the last message', async () => {
+  await open();
+  const xdotool = (...args) => promisify(execFile)('xdotool', args, { env: app.env });
+  const window = (await xdotool('search', '--onlyvisible', '--name', '^ZelvantoChat$')).stdout.trim().split('\n')[0];
+  await xdotool('windowfocus', '--sync', window);
+  // Beside the chat's column, on the page itself: no link, no field.
+  await xdotool('mousemove', '--window', window, '10', '300', 'click', '1');
+  const waiting = await app.execute("return document.querySelectorAll('.chat-body .day:not(.laid)').length");
+  // The keys reach the page in their own time: each step waits for the one before to be done.
+  await app.execute("window.copied = false; document.addEventListener('copy', () => { window.copied = true; }, { once: true });");
+  await xdotool('key', '--window', window, 'ctrl+a');
+  await app.waitFor('return getSelection().toString().length > 0', { timeout: 30_000 });
+  await xdotool('key', '--window', window, 'ctrl+c');
+  await app.waitFor('return window.copied', { timeout: 30_000 });
+  await app.execute("const field = document.createElement('textarea'); field.id = 'pasted'; document.body.append(field); field.focus();");
+  await xdotool('key', '--window', window, 'ctrl+v');
+  await app.waitFor("return document.getElementById('pasted').value.length > 0", { timeout: 30_000 });
+  const pasted = await app.execute(`const field = document.getElementById('pasted');
+    const text = field.value;
+    field.remove();
+    return { first: text.includes('n.º 0.'), last: text.includes('n.º ${count - 1}.') };`);
+  assert.ok(waiting > 100, `waiting: ${waiting}`);
+  assert.deepEqual(pasted, { first: true, last: true });
   await back(app);
 });
 

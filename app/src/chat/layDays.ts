@@ -69,7 +69,7 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * separator and rows out of the page's style, which for a long chat costs WebKit more than anything
  * else on opening. So every day is laid out before it can be seen: the days near the view here, at
  * every scroll and when the window changes size; a day that a search hit or a date jump goes to
- * through `layDayOf`; every day before a copy. When a day is laid out above the view, `scroller` is moved by the same amount
+ * through `layDayOf`; every day before a copy or a selection of everything. When a day is laid out above the view, `scroller` is moved by the same amount
  * in the same task, so what is on the screen stays where it is. While the view is moving the
  * background work waits.
  *
@@ -138,9 +138,11 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   const onScroll = (event: Event) => {
     if (event.target === scroller) layNear();
   };
-  // A day that draws nothing holds no text to copy either: a copy (of the whole chat, say) lays out
-  // every day still waiting first, the view held where it is.
-  const layAllForCopy = () => {
+  // A day that draws nothing holds no text to select or copy either: selecting everything (its keys
+  // outside a field) and a copy lay out every day still waiting first, the view held where it is.
+  // WebKit ends a selection of everything at the last text drawn at that moment, so a copy alone
+  // would come too late for it.
+  const layAll = () => {
     const waiting = days.filter((day) => !day.classList.contains(laidClass));
     if (waiting.length === 0) return;
     const anchor = days[firstBelow(days, scroller.getBoundingClientRect().top)];
@@ -148,18 +150,25 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
     for (const day of waiting) day.classList.add(laidClass);
     if (anchor !== undefined && anchorTop !== undefined) scroller.scrollTop += anchor.getBoundingClientRect().top - anchorTop;
   };
-  // Once every day is laid out, scrolls and copies have nothing left to do here.
+  const onKey = (event: KeyboardEvent) => {
+    const selectsAll = event.key.toLowerCase() === 'a' && (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;
+    const inField = event.target instanceof HTMLElement && (event.target.isContentEditable || ['INPUT', 'TEXTAREA'].includes(event.target.tagName));
+    if (selectsAll && !inField) layAll();
+  };
+  // Once every day is laid out, scrolls, keys and copies have nothing left to do here.
   const stop = () => {
     window.cancelAnimationFrame(frame);
     window.clearTimeout(timer);
     window.removeEventListener('scroll', onScroll, { capture: true });
     window.removeEventListener('resize', layNear);
-    document.removeEventListener('copy', layAllForCopy, { capture: true });
+    document.removeEventListener('copy', layAll, { capture: true });
+    document.removeEventListener('keydown', onKey, { capture: true });
   };
   layNear();
   window.addEventListener('scroll', onScroll, { capture: true, passive: true });
   window.addEventListener('resize', layNear);
-  document.addEventListener('copy', layAllForCopy, { capture: true });
+  document.addEventListener('copy', layAll, { capture: true });
+  document.addEventListener('keydown', onKey, { capture: true });
   // The background work starts once the first frame is drawn, so it never holds that frame up.
   afterFrame();
   return stop;

@@ -46,17 +46,31 @@ function daysNearView(days: readonly Element[], scroller: HTMLElement): Element[
 }
 
 /**
+ * Runs `lay` (which lays out some of `days`) and moves `scroller` by as much as the day at the top
+ * of its view moved, so that what is on the screen stays where it is when days above it take their
+ * real heights. A scroll position may be rounded to whole pixels: `leftOver` is what an earlier
+ * call left over, made up here, and the answer is what this one leaves, so that the rounding does
+ * not add up.
+ */
+function holdingView(days: readonly Element[], scroller: HTMLElement, lay: () => void, leftOver = 0): number {
+  const anchor = days[firstBelow(days, scroller.getBoundingClientRect().top)];
+  const anchorTop = anchor?.getBoundingClientRect().top;
+  lay();
+  if (anchor === undefined || anchorTop === undefined) return 0;
+  const wanted = anchorTop - leftOver;
+  const moved = anchor.getBoundingClientRect().top - wanted;
+  if (Math.abs(moved) >= 0.5) scroller.scrollTop += moved;
+  return anchor.getBoundingClientRect().top - wanted;
+}
+
+/**
  * Lays out the day block that holds `element` (a separator or a row) before something scrolls to
- * it, so that it has its real place. A day wholly above the view moves `scroller` by what it grew
- * or shrank, so that what is on the screen stays where it is.
+ * it, so that it has its real place; what is on the screen stays where it is.
  */
 export function layDayOf(element: Element | null, scroller: HTMLElement): void {
   const day = element?.parentElement;
-  if (!day || day.classList.contains(laidClass)) return;
-  const before = day.getBoundingClientRect();
-  const above = before.bottom <= scroller.getBoundingClientRect().top;
-  day.classList.add(laidClass);
-  if (above) scroller.scrollTop += day.getBoundingClientRect().height - before.height;
+  if (!day?.parentElement || day.classList.contains(laidClass)) return;
+  holdingView(Array.from(day.parentElement.children), scroller, () => day.classList.add(laidClass));
 }
 
 /**
@@ -69,9 +83,9 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * separator and rows out of the page's style, which for a long chat costs WebKit more than anything
  * else on opening. So every day is laid out before it can be seen: the days near the view here, at
  * every scroll and when the window changes size; a day that a search hit or a date jump goes to
- * through `layDayOf`; every day before a copy or a selection of everything. When a day is laid out above the view, `scroller` is moved by the same amount
- * in the same task, so what is on the screen stays where it is. While the view is moving the
- * background work waits.
+ * through `layDayOf`; every day before a copy or a selection of everything. When a day is laid
+ * out above the view, `scroller` is moved by the same amount in the same task, so what is on the
+ * screen stays where it is. While the view is moving the background work waits.
  *
  * Returns a function that stops the work; the days already laid keep their layout.
  */
@@ -98,24 +112,21 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       timer = window.setTimeout(step, waitMs);
       return;
     }
-    const viewTop = scroller.getBoundingClientRect().top;
-    const anchor = days[firstBelow(days, viewTop)];
-    const anchorTop = anchor?.getBoundingClientRect().top;
-    while (next < days.length && days[next]!.classList.contains(laidClass)) next++;
-    const end = Math.min(days.length, next + batch);
-    for (; next < end; next++) days[next]!.classList.add(laidClass);
-    // Laid out now, so the piece's time counts their layout.
-    void list.offsetHeight;
-    const took = performance.now() - now;
+    let took = 0;
+    leftOver = holdingView(
+      days,
+      scroller,
+      () => {
+        while (next < days.length && days[next]!.classList.contains(laidClass)) next++;
+        const end = Math.min(days.length, next + batch);
+        for (; next < end; next++) days[next]!.classList.add(laidClass);
+        // Laid out now, so the piece's time counts their layout.
+        void list.offsetHeight;
+        took = performance.now() - now;
+      },
+      leftOver,
+    );
     batch = took < stepMs ? batch * 2 : took > 2 * stepMs ? Math.max(1, Math.floor(batch / 2)) : batch;
-    if (anchor !== undefined && anchorTop !== undefined) {
-      // A scroll position may be rounded to whole pixels; what a piece leaves over is made up by
-      // the next one, so that the rounding does not add up.
-      const wanted = anchorTop - leftOver;
-      const moved = anchor.getBoundingClientRect().top - wanted;
-      if (Math.abs(moved) >= 0.5) scroller.scrollTop += moved;
-      leftOver = anchor.getBoundingClientRect().top - wanted;
-    }
     lastScrollTop = scroller.scrollTop;
     if (next < days.length) afterFrame();
     else stop();
@@ -144,11 +155,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   // would come too late for it.
   const layAll = () => {
     const waiting = days.filter((day) => !day.classList.contains(laidClass));
-    if (waiting.length === 0) return;
-    const anchor = days[firstBelow(days, scroller.getBoundingClientRect().top)];
-    const anchorTop = anchor?.getBoundingClientRect().top;
-    for (const day of waiting) day.classList.add(laidClass);
-    if (anchor !== undefined && anchorTop !== undefined) scroller.scrollTop += anchor.getBoundingClientRect().top - anchorTop;
+    if (waiting.length > 0) holdingView(days, scroller, () => waiting.forEach((day) => day.classList.add(laidClass)));
   };
   const onKey = (event: KeyboardEvent) => {
     const selectsAll = event.key.toLowerCase() === 'a' && (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;

@@ -213,7 +213,13 @@ test('the date navigator lists the months and jumps to one', async () => {
   // The December separator ends up in the middle of the message area.
   await app.waitFor(`const sep = document.getElementById('day-2023-12-24').getBoundingClientRect();
     const body = document.querySelector('.chat-body').getBoundingClientRect();
-    return Math.abs((sep.top + sep.bottom) / 2 - (body.top + body.bottom) / 2) < 40 || sep.top < body.top + 60;`);
+    return Math.abs((sep.top + sep.bottom) / 2 - (body.top + body.bottom) / 2) < 40 || sep.top < body.top + 60;`).catch(async (error) => {
+    const place = await app.execute(`const body = document.querySelector('.chat-body');
+      return { separator: document.getElementById('day-2023-12-24').getBoundingClientRect().toJSON(),
+        view: body.getBoundingClientRect().toJSON(), scrollTop: body.scrollTop, scrollHeight: body.scrollHeight,
+        days: [...body.querySelectorAll('.messages > .day')].map((day) => [day.className, Math.round(day.getBoundingClientRect().height)]) };`);
+    throw new Error(`${error.message}\nwhere the jump ended: ${JSON.stringify(place)}`);
+  });
 });
 
 test('theme, palette and participant are stored at once, the name by Save, and all survive a restart', async () => {

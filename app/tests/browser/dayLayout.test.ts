@@ -103,7 +103,9 @@ test('the days near the view are laid out at once, at a scroll and when the wind
     });
   await page.evaluate(() => {
     const area = document.querySelector('main.chat-body') as HTMLElement;
-    // Started and stopped before the background work: only what is near the view gets laid out.
+    // The background work is held (each piece waits for a frame, and its frames never come here), so
+    // only what is near the view gets laid out, however slow the machine.
+    window.requestAnimationFrame = () => 0;
     (window as Window & { stopDays?: () => void }).stopDays = window.layOutDays(area.firstElementChild as HTMLElement, area);
   });
   const opened = await look();
@@ -115,7 +117,8 @@ test('the days near the view are laid out at once, at a scroll and when the wind
   });
   await page.waitForTimeout(100);
   const scrolled = await look();
-  await page.setViewportSize({ width: 800, height: 1200 });
+  // Far beyond what the scroll laid out below the view.
+  await page.setViewportSize({ width: 800, height: 3600 });
   await page.waitForTimeout(100);
   const grown = await look();
   const far = await page.evaluate(() => {

@@ -120,6 +120,7 @@ class WebDriver {
 export class App {
   constructor({ home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome }) {
     Object.assign(this, { home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome });
+    this.log = '';
   }
 
   route(suffix) {
@@ -262,6 +263,9 @@ export class App {
     }
     await stopProcess(this.driverProcess);
     await stopProcess(this.xvfb);
+    // Without a session bus, GTK and WebKit warn about it again and again: those lines say nothing.
+    const printed = this.log.split('\n').filter((line) => line.trim() && !line.includes('dbus-launch'));
+    if (printed.length > 0) process.stderr.write(`# what the program and its driver printed:\n${printed.slice(-80).join('\n')}\n`);
     if (this.ownsHome && !keepHome) await rm(this.home, { recursive: true, force: true });
   }
 }
@@ -287,10 +291,11 @@ export async function start({ program, home, args = ['--automation'], timeout = 
   env.DISPLAY = display;
   const port = await freePort();
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-  let driverLog = '';
-  driverProcess.stderr.on('data', (chunk) => (driverLog += chunk));
   const driver = new WebDriver(port);
   const app = new App({ home, env, xvfb, display, driver, driverProcess, sessionId: null, ownsHome });
+  // The driver's standard error carries the program's own (a crash of the program or of its web
+  // process shows there); `stop` prints it, so a failed run on another machine says what happened.
+  driverProcess.stderr.on('data', (chunk) => (app.log += chunk));
   try {
     await until('WebKitWebDriver', () => driver.request('GET', '/status').then((status) => status.ready), { timeout });
     const session = await driver.request(
@@ -303,6 +308,6 @@ export async function start({ program, home, args = ['--automation'], timeout = 
     return app;
   } catch (error) {
     await app.stop();
-    throw new Error(`${error.message}${driverLog ? `\nWebKitWebDriver: ${driverLog}` : ''}`, { cause: error });
+    throw new Error(`${error.message}${app.log ? `\nWebKitWebDriver: ${app.log}` : ''}`, { cause: error });
   }
 }

@@ -210,16 +210,22 @@ test('the date navigator lists the months and jumps to one', async () => {
   await app.screenshot(path.join(artifacts, 'date-navigator.png'));
   await app.click('.datenav-year:nth-child(1) .datenav-month:nth-child(2)');
   await app.waitFor("return document.querySelector('.sheet-overlay') === null");
-  // The December separator ends up in the middle of the message area.
-  await app.waitFor(`const sep = document.getElementById('day-2023-12-24').getBoundingClientRect();
-    const body = document.querySelector('.chat-body').getBoundingClientRect();
-    return Math.abs((sep.top + sep.bottom) / 2 - (body.top + body.bottom) / 2) < 40 || sep.top < body.top + 60;`).catch(async (error) => {
-    const place = await app.execute(`const body = document.querySelector('.chat-body');
-      return { separator: document.getElementById('day-2023-12-24').getBoundingClientRect().toJSON(),
-        view: body.getBoundingClientRect().toJSON(), scrollTop: body.scrollTop, scrollHeight: body.scrollHeight,
-        days: [...body.querySelectorAll('.messages > .day')].map((day) => [day.className, Math.round(day.getBoundingClientRect().height)]) };`);
-    throw new Error(`${error.message}\nwhere the jump ended: ${JSON.stringify(place)}`);
-  });
+  // Once the view has come to rest, the December separator is in the middle of the message area,
+  // or, near the chat's start where it cannot be, in the area scrolled to its top. A smooth scroll
+  // passes those places on its way, so the place counts only once the view has stayed still.
+  const landed = await app.executeAsync(`const done = arguments[0];
+    const body = document.querySelector('.chat-body');
+    let [last, still, since] = [Number.NaN, 0, performance.now()];
+    (function frame() {
+      if (body.scrollTop !== last) [last, still, since] = [body.scrollTop, 0, performance.now()];
+      else still++;
+      if (still < 10 || performance.now() - since < 1000) return requestAnimationFrame(frame);
+      const sep = document.getElementById('day-2023-12-24').getBoundingClientRect();
+      const view = body.getBoundingClientRect();
+      done({ scrollTop: body.scrollTop, offMiddle: Math.round((sep.top + sep.bottom) / 2 - (view.top + view.bottom) / 2),
+        inView: sep.top >= view.top && sep.bottom <= view.bottom });
+    })();`);
+  assert.ok(landed.inView && (Math.abs(landed.offMiddle) < 40 || landed.scrollTop === 0), JSON.stringify(landed));
 });
 
 test('theme, palette and participant are stored at once, the name by Save, and all survive a restart', async () => {

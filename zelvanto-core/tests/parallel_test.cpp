@@ -92,9 +92,11 @@ TEST(TaskQueue, DestructionFinishesTheRunningTaskDropsTheRestAndJoins) {
   auto witness = std::make_shared<int>(0);
   {
     TaskQueue queue;
+    // The running task lasts long enough for the destructor to begin before it ends, also on a busy
+    // machine; otherwise the worker would already have taken the second task when the queue ends.
     queue.post([&, touched] {
       started = true;
-      std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(300ms);
       touched->fetch_add(1);
     });
     queue.post([touched, witness] { touched->fetch_add(100); });

@@ -111,15 +111,19 @@ test('the days near the view are laid out at once, at a scroll and when the wind
   const opened = await look();
   expect(opened.laid[0]).toBe(0);
   expect(opened.laid.length).toBeLessThan(30);
+  // The scroll and the resize events come at the next frame, which a busy machine may give late: the
+  // look waits until more days are laid out (it polls by timer, as the page's frames are held).
+  const laidMoreThan = (count: number) =>
+    page.waitForFunction((before) => document.querySelectorAll('.day.laid').length > before, count, { polling: 50, timeout: 10_000 });
   await page.evaluate(() => {
     const area = document.querySelector('main.chat-body') as HTMLElement;
     area.scrollTop = area.scrollHeight / 2;
   });
-  await page.waitForTimeout(100);
+  await laidMoreThan(opened.laid.length);
   const scrolled = await look();
   // Far beyond what the scroll laid out below the view.
   await page.setViewportSize({ width: 800, height: 3600 });
-  await page.waitForTimeout(100);
+  await laidMoreThan(scrolled.laid.length);
   const grown = await look();
   const far = await page.evaluate(() => {
     const area = document.querySelector('main.chat-body') as HTMLElement;
@@ -134,8 +138,6 @@ test('the days near the view are laid out at once, at a scroll and when the wind
   });
   await page.evaluate(() => (window as Window & { stopDays?: () => void }).stopDays!());
   for (const seen of [opened, scrolled, grown]) expect(seen.blank).toBe(0);
-  expect(scrolled.laid.length).toBeGreaterThan(opened.laid.length);
-  expect(grown.laid.length).toBeGreaterThan(scrolled.laid.length);
   expect(far).toEqual({ moved: expect.closeTo(0, 0), above: true, below: true });
   await page.close();
 });

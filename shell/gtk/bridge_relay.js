@@ -4,6 +4,7 @@
 (() => {
   'use strict';
   const handler = window.webkit.messageHandlers.zelvanto;
+  const mark = 'zelvanto-answer:';
 
   // The native answer is JSON text already; it is passed on unparsed so a
   // large answer is parsed once, by the page.
@@ -18,9 +19,16 @@
     } catch {
       return;
     }
+    // The native side answers through the reply's error message, marked (see on_bridge_message in
+    // gtk_shell.cpp); anything else is WebKit's own failure, or no answer at all.
+    const failed = (error) => answer(call.id, JSON.stringify({ ok: false, error }));
     handler.postMessage({ origin: location.origin, command: call.command, args: call.args }).then(
-      (text) => answer(call.id, text),
-      (error) => answer(call.id, JSON.stringify({ ok: false, error: String(error?.message ?? error) })),
+      () => failed('no answer'),
+      (error) => {
+        const text = String(error?.message ?? error);
+        if (text.startsWith(mark)) answer(call.id, text.slice(mark.length));
+        else failed(text);
+      },
     );
   });
 })();

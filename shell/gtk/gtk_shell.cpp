@@ -30,6 +30,8 @@ namespace {
 // of the page, whatever its origin, can post to the native side directly.
 constexpr const char* bridge_world = "zelvanto-bridge";
 constexpr const char* bridge_handler = "zelvanto";
+// What begins every answer of ours, for the relay (bridge_relay.js) to know it.
+constexpr const char* bridge_answer_mark = "zelvanto-answer:";
 
 #ifdef ZELVANTO_AUTOMATION
 constexpr bool automation_build = true;
@@ -383,14 +385,14 @@ class GtkShell final : public Shell {
                                     gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     auto pending = std::make_shared<ReplyRef>(reply);
-    // The answer is made in the context the message came from: a value of
-    // another JavaScript context handed to the reply corrupts the heap once
-    // answers grow large (an archive's chat of a few megabytes).
-    GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))));
-    auto send = [pending, js = std::make_shared<GObjectPtr<JSCContext>>(std::move(js))](const Answer& answer) {
-      const std::string text = reply_text(answer);
-      GObjectPtr<JSCValue> value(jsc_value_new_string(js->get(), text.c_str()));
-      webkit_script_message_reply_return_value(pending->reply, value.get());
+    // The answer goes back as the reply's error message: plain text, which WebKit hands to the page
+    // as it is, and which the relay tells from WebKit's own errors by its mark. A reply value would
+    // have to be a JavaScript value of the context WebKit keeps for script messages, which it drops
+    // soon after: a value made later (after a dialog, or file-system work) in the message's context,
+    // held that long, or in a context of ours, corrupted the heap, and the program crashed.
+    auto send = [pending](const Answer& answer) {
+      const std::string text = bridge_answer_mark + reply_text(answer);
+      webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
     };
     if (!jsc_value_is_object(message)) {
       send({false, "\"invalid bridge message\""});

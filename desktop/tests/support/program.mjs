@@ -26,7 +26,7 @@ export async function importThroughDialog(app, file, done = 'return document.que
     await app.waitFor("return document.querySelector('.zv-open')?.disabled === false");
     await app.click('.zv-open');
     await app.waitFor("return document.querySelector('.zv-open')?.disabled === true");
-    if (await app.chooseInOpenDialog(file)) break;
+    if (await app.chooseInOpenDialog(file, { patience: attempt * attempt })) break;
     if (attempt === 3) throw new Error(`the open dialog did not take ${file} in three tries`);
     console.error(`# the open dialog did not take ${file}; opening it again`);
   }

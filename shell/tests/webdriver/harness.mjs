@@ -204,8 +204,9 @@ export class App {
   // the screen; its location field takes the typed path and Return accepts it, as a user would do.
   // Answers true once the dialog has closed on the choice. A dialog that is still open after that
   // (a key that reached it before it took the focus, a completion list that took the Return) is
-  // cancelled with Escape and answered false, so the caller can open it again.
-  async chooseInOpenDialog(file) {
+  // cancelled with Escape and answered false, so the caller can open it again. A higher `patience`
+  // waits that many times longer between the keys, for a machine too busy for the first pace.
+  async chooseInOpenDialog(file, { patience = 1 } = {}) {
     const xdotool = (...args) => run('xdotool', args, this.env);
     const visibleWindows = async () =>
       (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
@@ -218,11 +219,11 @@ export class App {
     await until('the open dialog to take the focus', async () => (await xdotool('getwindowfocus')).trim() === dialog, {
       timeout: 5_000,
     }).catch(() => {});
-    await sleep(300);
+    await sleep(300 * patience);
     await xdotool('key', '--clearmodifiers', 'ctrl+l');
-    await sleep(300);
-    await xdotool('type', '--delay', '2', file);
-    await sleep(300);
+    await sleep(300 * patience);
+    await xdotool('type', '--delay', String(2 * patience), file);
+    await sleep(300 * patience);
     await xdotool('key', 'Return');
     const closed = await until('the dialog to close', async () => (await visibleWindows()).length === 1, {
       timeout: 10_000,

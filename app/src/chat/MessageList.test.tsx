@@ -2,7 +2,7 @@ import { render } from '@testing-library/react';
 import { expect, test } from 'vitest';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
-import { MessageList } from './MessageList';
+import { blockLines, MessageList } from './MessageList';
 
 const media = new DesktopMedia('0123456789abcdef', []);
 
@@ -48,6 +48,14 @@ test.each([
     why: 'messages without a time stamp: before any day a block of their own, later with the day before them',
     list: [at('a', ''), at(1, '2024-03-05T09:00:00'), at('b', ''), at(2, '2024-03-05T10:00:00'), at(3, '2024-03-06T09:00:00')],
     days: [['row out#ma'], ['date-sep#day-2024-03-05', 'row out#m1', 'row out#mb', 'row out#m2'], ['date-sep#day-2024-03-06', 'row out#m3']],
+  },
+  {
+    why: 'a day longer than a block goes on in further blocks, without a separator',
+    list: Array.from({ length: blockLines + 1 }, (_, k) => at(k, '2024-03-05T09:00:00')),
+    days: [
+      ['date-sep#day-2024-03-05', ...Array.from({ length: blockLines - 1 }, (_, k) => `row out#m${k}`)],
+      [`row out#m${blockLines - 1}`, `row out#m${blockLines}`],
+    ],
   },
 ])('days as blocks: $why', ({ list, days }) => {
   const { container } = render(<MessageList messages={list} media={media} meSender="Ana" onOpenImage={() => {}} />);

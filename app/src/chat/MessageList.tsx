@@ -13,6 +13,14 @@ import { senderKey } from './people';
  */
 const lineHeightEstimate = 48;
 
+/**
+ * The most lines (separator and rows) one block holds: a day with more goes on in further blocks
+ * without a separator. A block is laid out as one piece, so a day of thousands of messages (or a
+ * chat whose messages all fall on one day) would hold the first frame and every scroll near it for
+ * seconds.
+ */
+export const blockLines = 100;
+
 export interface MessageListProps {
   messages: readonly Message[];
   media: DesktopMedia;
@@ -28,7 +36,8 @@ export interface MessageListProps {
  *
  * Each separator and the rows up to the next one share one plain block (class `day`): with every
  * row a direct child of the column, one change inside it (a flash, a photo taking its height) makes
- * WebKit lay out the whole column again, with the rows grouped only their day.
+ * WebKit lay out the whole column again, with the rows grouped only their day. A day of more than
+ * `blockLines` lines goes on in further blocks, without a separator.
  *
  * A day is first laid out and drawn only when it is near the view (or a search hit or a date jump
  * goes to it), standing in for an estimate of its height (from its number of lines: separator and
@@ -89,6 +98,11 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       ];
       runStart = index;
       previousDay = day;
+    }
+    if (run.length >= blockLines) {
+      endRun();
+      run = [];
+      runStart = index;
     }
     run.push(
       <MessageRow

@@ -1,10 +1,12 @@
 // The relay of the command bridge, injected into the top frame in the shell's
 // own script world: the only place that can post to the native handler. It
 // adds the calling document's origin, which the page cannot forge.
-(() => {
+// The file is one function expression: the shell appends the call with the
+// relay's settings, e.g. `({"answerMark":"…"});`.
+((settings) => {
   'use strict';
   const handler = window.webkit.messageHandlers.zelvanto;
-  const mark = 'zelvanto-answer:';
+  const mark = settings.answerMark;
 
   // The native answer is JSON text already; it is passed on unparsed so a
   // large answer is parsed once, by the page.
@@ -31,4 +33,4 @@
       },
     );
   });
-})();
+})

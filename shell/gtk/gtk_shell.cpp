@@ -30,7 +30,7 @@ namespace {
 // of the page, whatever its origin, can post to the native side directly.
 constexpr const char* bridge_world = "zelvanto-bridge";
 constexpr const char* bridge_handler = "zelvanto";
-// What begins every answer of ours, for the relay (bridge_relay.js) to know it.
+// What begins every answer of ours; the relay is told it (relay_script).
 constexpr const char* bridge_answer_mark = "zelvanto-answer:";
 
 #ifdef ZELVANTO_AUTOMATION
@@ -265,6 +265,11 @@ class GtkShell final : public Shell {
     return std::string(bridge::page_script) + "(" + settings.dump() + ");\n";
   }
 
+  static std::string relay_script() {
+    const nlohmann::json settings = {{"answerMark", bridge_answer_mark}};
+    return std::string(bridge::relay_script) + "(" + settings.dump() + ");\n";
+  }
+
   void create_web_context() {
     const auto& identifier = context().app.identifier;
     const std::string data_dir = (context().fs_scope.app_local_data() / "webview").string();
@@ -371,7 +376,7 @@ class GtkShell final : public Shell {
     webkit_user_content_manager_add_script(content, page_side);
     webkit_user_script_unref(page_side);
     WebKitUserScript* relay =
-        webkit_user_script_new_for_world(bridge::relay_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new_for_world(relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, relay);
     webkit_user_script_unref(relay);

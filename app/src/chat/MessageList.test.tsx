@@ -60,7 +60,8 @@ test.each([
 ])('days as blocks: $why', ({ list, days }) => {
   const { container } = render(<MessageList messages={list} media={media} meSender="Ana" onOpenImage={() => {}} />);
   const column = container.querySelector('.messages')!;
-  expect(Array.from(column.children, (day) => day.className)).toEqual(days.map(() => 'day'));
+  // The first block is a seam, and the next only after many more blocks than these.
+  expect(Array.from(column.children, (day) => day.className)).toEqual(days.map((_, k) => (k === 0 ? 'day seam' : 'day')));
   expect(Array.from(column.children, (day) => Array.from(day.children, (child) => `${child.className}#${child.id}`))).toEqual(days);
   // A look-up by id finds a day's first separator.
   const first = days.findIndex((day) => day[0] === 'date-sep#day-2024-03-05');

@@ -21,6 +21,15 @@ const lineHeightEstimate = 48;
  */
 export const blockLines = 100;
 
+/**
+ * Every this many blocks one is a seam (class `seam`): positioned, so that WebKit gives it a render
+ * layer of its own. A flash gives the hit a layer, and WebKit finds where a new layer goes by
+ * walking the page from it to the next layer: without seams that walk crossed the rest of the chat,
+ * some 20 ms at 50,000 messages for every search hit. A layer per block would cost more on every
+ * frame than it saves.
+ */
+export const seamEvery = 32;
+
 export interface MessageListProps {
   messages: readonly Message[];
   media: DesktopMedia;
@@ -81,7 +90,7 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
     if (run.length === 0) return;
     const size: CSSProperties = { containIntrinsicSize: `auto ${lineHeightEstimate * run.length}px` };
     days.push(
-      <div key={`g${runStart}`} className="day" style={size}>
+      <div key={`g${runStart}`} className={days.length % seamEvery === 0 ? 'day seam' : 'day'} style={size}>
         {run}
       </div>,
     );

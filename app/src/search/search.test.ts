@@ -52,11 +52,15 @@ describe('findHits', () => {
     expect(hitsIn(buildSearchCorpus(messages), query)).toEqual(hits);
   });
 
-  test('a corpus keeps the forms of the messages it was built from', () => {
-    const chat = [{ id: 'x', text: 'Ñandú' }];
-    const corpus = buildSearchCorpus(chat);
-    expect(corpus.forms).toEqual(['nandu']);
-    expect(hitsIn(corpus, 'ÑANDU')).toEqual(['x']);
+  // The forms stand one after the other in one string: a match must lie within one message.
+  test.each([
+    { why: 'a match across two messages is none', texts: ['casa', 'mar', 'sa'], query: 'sama', hits: [] },
+    { why: 'a match across a boundary does not hide one in the next message', texts: ['xab', 'abab'], query: 'bab', hits: ['2'] },
+    { why: 'the next message after a hit, and empty forms between', texts: ['hoy hoy', '^^', '', 'hoy'], query: 'hoy', hits: ['1', '4'] },
+    { why: 'the same id twice is two hits', texts: ['año', 'Año'], ids: ['a', 'a'], query: 'ano', hits: ['a', 'a'] },
+  ])('$why', ({ texts, ids, query, hits }) => {
+    const corpus = buildSearchCorpus(texts.map((text, k) => ({ id: ids?.[k] ?? String(k + 1), text })));
+    expect(hitsIn(corpus, query)).toEqual(hits);
   });
 });
 

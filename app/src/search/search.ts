@@ -24,21 +24,36 @@ export function normalizeForSearch(text: string): string {
 
 /**
  * The search forms of a chat's message texts, kept while the chat stays the same so that a query
- * only compares; `null` for a message without a searchable text.
+ * only compares. The forms of the messages with a searchable text stand one after the other in
+ * `text`, so that a query is one scan of one string: a comparison per message took some 10 ms of
+ * every keystroke over 50,000 messages.
  */
 export interface SearchCorpus {
   readonly ids: readonly string[];
-  readonly forms: readonly (string | null)[];
+  readonly text: string;
+  /** Where each form starts in `text`, then where the last one ends. */
+  readonly starts: Int32Array;
+  /** The place in `ids` of each form's message. */
+  readonly owners: Int32Array;
 }
 
 export function buildSearchCorpus(messages: readonly Searchable[]): SearchCorpus {
   const ids: string[] = [];
-  const forms: (string | null)[] = [];
-  for (const { id, text } of messages) {
+  const forms: string[] = [];
+  const starts: number[] = [];
+  const owners: number[] = [];
+  let length = 0;
+  messages.forEach(({ id, text }, index) => {
     ids.push(id);
-    forms.push(typeof text === 'string' && text !== '' ? normalizeForSearch(text) : null);
-  }
-  return { ids, forms };
+    const form = typeof text === 'string' && text !== '' ? normalizeForSearch(text) : '';
+    if (form === '') return;
+    forms.push(form);
+    starts.push(length);
+    owners.push(index);
+    length += form.length;
+  });
+  starts.push(length);
+  return { ids, text: forms.join(''), starts: Int32Array.from(starts), owners: Int32Array.from(owners) };
 }
 
 /** The search form of a query, or null when it is too short to search. */
@@ -52,14 +67,23 @@ export function isSearchable(query: string): boolean {
   return queryForm(query) !== null;
 }
 
-/** The ids of the corpus's messages whose text contains the query, in message order. */
+/**
+ * The ids of the corpus's messages whose text contains the query, in message order. A match that
+ * runs from one form into the next is no hit. After a match the scan goes on where its form ends:
+ * every later match in the same form would run past it too, or would find the same message again.
+ */
 export function hitsIn(corpus: SearchCorpus, query: string): string[] {
   const form = queryForm(query);
   if (form === null) return [];
+  const { ids, text, starts, owners } = corpus;
   const hits: string[] = [];
-  corpus.forms.forEach((text, index) => {
-    if (text !== null && text.includes(form)) hits.push(corpus.ids[index]!);
-  });
+  let piece = 0;
+  for (let at = text.indexOf(form); at !== -1; ) {
+    while (starts[piece + 1]! <= at) piece++;
+    const end = starts[piece + 1]!;
+    if (at + form.length <= end) hits.push(ids[owners[piece]!]!);
+    at = text.indexOf(form, end);
+  }
   return hits;
 }
 

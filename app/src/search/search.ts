@@ -45,7 +45,7 @@ export function buildSearchCorpus(messages: readonly Searchable[]): SearchCorpus
   let length = 0;
   messages.forEach(({ id, text }, index) => {
     ids.push(id);
-    const form = typeof text === 'string' && text !== '' ? normalizeForSearch(text) : '';
+    const form = typeof text === 'string' ? normalizeForSearch(text) : '';
     if (form === '') return;
     forms.push(form);
     starts.push(length);

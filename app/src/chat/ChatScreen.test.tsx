@@ -259,15 +259,22 @@ describe('rows', () => {
     expect(bubble.querySelector('.meta')!.innerHTML).toBe('<span class="edited">editado</span><span class="time">09:05</span>');
   });
 
-  test('a very long text and link are drawn whole, in parts, each piece still one span or one link', () => {
+  test('a very long text and link are drawn whole, in parts, each piece still one span or one link; a system line too', () => {
     const words = 'palabra '.repeat(10_000);
     const link = `https://a.es/${'x'.repeat(50_000)}`;
-    const { root } = chat({ messages: [message('2024-03-05T09:05:00', { text: `${words}${link}` })] });
+    const { root } = chat({
+      messages: [
+        message('2024-03-05T09:05:00', { text: `${words}${link}` }),
+        message('2024-03-05T09:06:00', { kind: 'system', text: words }),
+      ],
+    });
     const text = root.querySelector('.text')!;
     expect(text.className).toBe('text');
     const [plain, anchor] = Array.from(text.children);
     expect([plain!.outerHTML.slice(0, 6), anchor!.getAttribute('href')]).toEqual(['<span>', link]);
-    for (const [piece, whole] of [[plain!, words], [anchor!, link]] as const) {
+    const chip = root.querySelector('.system')!.children;
+    expect(chip.length).toBe(1);
+    for (const [piece, whole] of [[plain!, words], [anchor!, link], [chip[0]!, words]] as const) {
       expect(piece.children.length).toBeGreaterThan(1);
       expect(Array.from(piece.children).every((part) => part.className === 'text-part')).toBe(true);
       expect(piece.textContent).toBe(whole);

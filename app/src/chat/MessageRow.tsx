@@ -33,21 +33,25 @@ function drawLinkLabel(text: string): ReactNode {
   );
 }
 
-// A very long piece is drawn in parts, each laid out only near the view (see textParts). A link is
-// isolated and left to right, with its bidirectional controls shown rather than obeyed: what it
-// shows is the address it opens, in the order it is written.
+// A very long text is drawn in parts, each laid out only near the view (see textParts): laid out
+// whole, a text of megabytes holds the window for seconds.
+function drawInParts(text: string, draw: (text: string) => ReactNode): ReactNode {
+  const parts = textParts(text);
+  if (parts.length === 1) return draw(text);
+  return parts.map((part, index) => (
+    <span key={index} className="text-part">
+      {draw(part)}
+    </span>
+  ));
+}
+
+const asText = (text: string) => text;
+
+// A link is isolated and left to right, with its bidirectional controls shown rather than obeyed:
+// what it shows is the address it opens, in the order it is written.
 function drawPiece(piece: TextPiece, key: number): ReactNode {
-  const parts = textParts(piece.text);
   const isLink = piece.href !== undefined;
-  const draw = (text: string) => (isLink ? drawLinkLabel(text) : text);
-  const content =
-    parts.length > 1
-      ? parts.map((part, index) => (
-          <span key={index} className="text-part">
-            {draw(part)}
-          </span>
-        ))
-      : draw(piece.text);
+  const content = drawInParts(piece.text, isLink ? drawLinkLabel : asText);
   return isLink ? (
     <a key={key} href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
       {content}
@@ -73,7 +77,7 @@ export const MessageRow = memo(function MessageRow({ msg, media, mine, domId, lo
   if (msg.kind === 'system') {
     return (
       <div className="system" id={domId}>
-        <span>{msg.text}</span>
+        <span>{isNonEmptyText(msg.text) && drawInParts(msg.text, asText)}</span>
       </div>
     );
   }

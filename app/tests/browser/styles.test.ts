@@ -30,6 +30,7 @@ const fixture = (stylesheet: string) => `<!doctype html>
         <div class="meta"><span class="time">10:01</span></div></div></div>
       <div class="row in" id="m3"><div class="bubble in"><div class="text" id="plain">uno dos</div>
         <div class="text keep-spaces" id="kept">uno\ndos   tres</div></div></div>
+      <div class="system" id="m4"><span id="chip-line">Luis cambió el asunto a ${longWord}</span></div>
     </div></main>
   </div>
   <div class="zelvanto-home">
@@ -122,6 +123,13 @@ describe('message column', () => {
     // The outgoing bubble sits at the right end of its row, the incoming one at the left.
     expect(bubble.left + bubble.width).toBeCloseTo(row.left + row.width, 0);
     expect((await box('#in')).left).toBeCloseTo(row.left, 0);
+  });
+
+  test('a long word wraps inside a system line\'s chip of at most 85% of its line', async () => {
+    const line = await box('#m4');
+    const chip = await box('#chip-line');
+    expect(chip.width).toBeLessThanOrEqual(line.width * 0.85 + 0.5);
+    expect(chip.overflows).toBe(false);
   });
 
   test('only a text marked to keep its white space keeps line breaks and runs of spaces', async () => {

@@ -3,7 +3,7 @@ import type { Locale, Message } from '../types';
 import { lookupText } from '../i18n/texts';
 import { AttachmentView } from '../media/AttachmentView';
 import { keepsWhiteSpace } from './whiteSpace';
-import { textParts } from './textParts';
+import { drawInParts } from './drawInParts';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { timeOf } from './dates';
 import { linkLabel, splitLinks, type TextPiece } from './links';
@@ -33,25 +33,11 @@ function drawLinkLabel(text: string): ReactNode {
   );
 }
 
-// A very long text is drawn in parts, each laid out only near the view (see textParts): laid out
-// whole, a text of megabytes holds the window for seconds.
-function drawInParts(text: string, draw: (text: string) => ReactNode): ReactNode {
-  const parts = textParts(text);
-  if (parts.length === 1) return draw(text);
-  return parts.map((part, index) => (
-    <span key={index} className="text-part">
-      {draw(part)}
-    </span>
-  ));
-}
-
-const asText = (text: string) => text;
-
 // A link is isolated and left to right, with its bidirectional controls shown rather than obeyed:
 // what it shows is the address it opens, in the order it is written.
 function drawPiece(piece: TextPiece, key: number): ReactNode {
   const isLink = piece.href !== undefined;
-  const content = drawInParts(piece.text, isLink ? drawLinkLabel : asText);
+  const content = drawInParts(piece.text, isLink ? drawLinkLabel : undefined);
   return isLink ? (
     <a key={key} href={piece.href} target="_blank" rel="noopener noreferrer" dir="ltr">
       {content}
@@ -77,7 +63,7 @@ export const MessageRow = memo(function MessageRow({ msg, media, mine, domId, lo
   if (msg.kind === 'system') {
     return (
       <div className="system" id={domId}>
-        <span>{isNonEmptyText(msg.text) && drawInParts(msg.text, asText)}</span>
+        <span>{isNonEmptyText(msg.text) && drawInParts(msg.text)}</span>
       </div>
     );
   }

@@ -28,6 +28,13 @@ describe('lines for attachments that cannot be shown', () => {
     expect(root.className).toBe('media-missing');
     expect(root.textContent).toBe(line);
   });
+
+  test('a name of megabytes is there whole, drawn in parts', () => {
+    const name = `${'x'.repeat(1024 * 1024)}.jpg`;
+    const { root } = show({ fileName: name, kind: 'image' });
+    expect(root.textContent).toBe(`📎 Archivo no encontrado: ${name}`);
+    expect(root.querySelectorAll('.text-part').length).toBeGreaterThan(1);
+  });
 });
 
 describe('views by kind', () => {

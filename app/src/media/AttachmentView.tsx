@@ -1,4 +1,5 @@
 import type { Attachment, Locale } from '../types';
+import { drawInParts } from '../chat/drawInParts';
 import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { AudioPlayer } from './AudioPlayer';
@@ -13,7 +14,8 @@ export interface AttachmentViewProps {
 }
 
 /**
- * One attachment: a line when its file is omitted or missing, else the view of its kind. A photo's
+ * One attachment: a line when its file is omitted or missing (the name as chat.json gives it, so of
+ * any length), else the view of its kind. A photo's
  * or sticker's address waits in `data-src` until the chat gives it to the image near the view
  * (giveImagesNear).
  */
@@ -23,7 +25,7 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
   if (src === null) {
     return (
       <div className="media-missing">
-        📎 {lookupText(locale, 'chat.file_missing')} {att.fileName}
+        📎 {lookupText(locale, 'chat.file_missing')} {drawInParts(att.fileName)}
       </div>
     );
   }

@@ -30,6 +30,9 @@ const fixture = (stylesheet: string) => `<!doctype html>
         <div class="meta"><span class="time">10:01</span></div></div></div>
       <div class="row in" id="m3"><div class="bubble in"><div class="text" id="plain">uno dos</div>
         <div class="text keep-spaces" id="kept">uno\ndos   tres</div></div></div>
+      <div class="row in" id="m5"><div class="bubble in" id="missing-bubble">
+        <div class="media-missing">📎 Archivo no encontrado: ${longWord}.jpg</div>
+        <div class="meta"><span class="time">10:02</span></div></div></div>
       <div class="system" id="m4"><span id="chip-line">Luis cambió el asunto a ${longWord}</span></div>
     </div></main>
   </div>
@@ -125,11 +128,14 @@ describe('message column', () => {
     expect((await box('#in')).left).toBeCloseTo(row.left, 0);
   });
 
-  test('a long word wraps inside a system line\'s chip of at most 85% of its line', async () => {
+  test('a long word wraps inside a system line\'s chip of at most 85% of its line, and a long missing name inside its bubble', async () => {
     const line = await box('#m4');
     const chip = await box('#chip-line');
     expect(chip.width).toBeLessThanOrEqual(line.width * 0.85 + 0.5);
     expect(chip.overflows).toBe(false);
+    const bubble = await box('#missing-bubble');
+    expect(bubble.width).toBeLessThanOrEqual((await box('#m5')).width * 0.78 + 0.5);
+    expect(bubble.overflows).toBe(false);
   });
 
   test('only a text marked to keep its white space keeps line breaks and runs of spaces', async () => {

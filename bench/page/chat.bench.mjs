@@ -7,8 +7,9 @@
 // (styled floor); and the time of one scroll over 10 screens. On the largest
 // chat also one search keystroke (the input event to the counter drawn) and a
 // hit step (the press to the painted frame in which the flash starts). Last, a
-// chat holding one message of 10 MB, a text and a link without blanks: the
-// press to the chat answering a click. Prints figures and ratios; asserts nothing.
+// chat holding one message of 10 MB (a text, a link without blanks, a system
+// line): the press to the chat answering a click. Prints figures and ratios;
+// asserts nothing.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node chat.bench.mjs
 //   (ZELVANTO_BENCH_SIZES=5000,20000,50000 and ZELVANTO_BENCH_HUGE=1 choose what runs)
@@ -52,6 +53,7 @@ function chatOf(count) {
 }
 
 // 10 MB in one message: words with a line break after every 60 of them, or one link without any blank.
+// A system line holds the words.
 function hugeText(kind) {
   const random = generator(11);
   const parts = [];
@@ -77,7 +79,9 @@ function hugeText(kind) {
 function hugeChat(kind) {
   const messages = [
     { id: 1, ts: '2024-03-09T10:00:00', sender: 'Ana', kind: 'text', text: 'Te mando todo el texto' },
-    { id: 2, ts: '2024-03-09T10:01:00', sender: 'Luis', kind: 'text', text: hugeText(kind) },
+    kind === 'system'
+      ? { id: 2, ts: '2024-03-09T10:01:00', sender: null, kind: 'system', text: hugeText('text') }
+      : { id: 2, ts: '2024-03-09T10:01:00', sender: 'Luis', kind: 'text', text: hugeText(kind) },
     { id: 3, ts: '2024-03-09T10:02:00', sender: 'Ana', kind: 'text', text: 'Llegó entero' },
   ];
   return { messages };
@@ -264,7 +268,7 @@ try {
   }
   const usable = [];
   if (huge) {
-    for (const kind of ['text', 'link']) {
+    for (const kind of ['text', 'link', 'system']) {
       const title = `Un ${kind} de 10 MB`;
       await importArchive(app, home, title, hugeChat(kind));
       const times = [];

@@ -73,8 +73,8 @@ before(async () => {
   app = await launch(program, home);
   await importThroughDialog(app, file);
   await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 15");
-  // The images near the view get their address once the chat's first frame is drawn.
-  await app.waitFor("return [...document.querySelectorAll('.chat-body img')].every((img) => img.hasAttribute('src'))");
+  // The media near the view get their address once the chat's first frame is drawn.
+  await app.waitFor("return [...document.querySelectorAll('.chat-body [data-src]')].every((media) => media.hasAttribute('src'))");
 });
 
 after(async () => {
@@ -110,9 +110,9 @@ test('the photo, the sticker, the video, the card and the PDF are served over th
     const video = document.querySelector('video.video');
     video.muted = true;
     video.addEventListener('timeupdate', () => video.currentTime > 0.2 && done({ preload: video.getAttribute('preload'),
-      width: video.videoWidth, time: video.currentTime > 0.2 }), { once: false });
+      controls: video.controls, width: video.videoWidth, time: video.currentTime > 0.2 }), { once: false });
     video.play().catch((error) => done({ error: String(error) }));`);
-  assert.deepEqual(video, { preload: 'none', width: 480, time: true });
+  assert.deepEqual(video, { preload: 'none', controls: true, width: 480, time: true });
 
   const chips = await app.execute(`return [...document.querySelectorAll('.chat-body a.file-chip')].map((a) => ({
     href: decodeURIComponent(a.href.replace(/^.*\\//, '')), download: a.getAttribute('download'), target: a.target }))`);

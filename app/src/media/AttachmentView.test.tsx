@@ -56,14 +56,15 @@ describe('views by kind', () => {
     const { root } = show({ fileName: 'nota.opus', kind: 'audio' });
     expect(root.className).toBe('audio');
     const audio = root.querySelector('audio')!;
-    expect(audio.getAttribute('src')).toBe(`${base}nota.opus`);
+    // The chat gives the address near the view.
+    expect([audio.getAttribute('data-src'), audio.hasAttribute('src')]).toEqual([`${base}nota.opus`, false]);
     expect(audio.getAttribute('preload')).toBe('metadata');
     expect(audio.hasAttribute('controls')).toBe(false);
   });
 
-  test('a video has the web view controls and preloads nothing', () => {
+  test('a video preloads nothing; its address and controls wait for the chat to give them', () => {
     const { root } = show({ fileName: 'clip.mp4', kind: 'video' });
-    expect(describeElement(root)).toEqual({ tag: 'video', class: 'video', src: `${base}clip.mp4`, controls: '', preload: 'none' });
+    expect(describeElement(root)).toEqual({ tag: 'video', class: 'video', 'data-src': `${base}clip.mp4`, preload: 'none' });
   });
 
   test('a contact card downloads under its entry name', () => {

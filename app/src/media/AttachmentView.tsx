@@ -15,9 +15,9 @@ export interface AttachmentViewProps {
 
 /**
  * One attachment: a line when its file is omitted or missing (the name as chat.json gives it, so of
- * any length), else the view of its kind. A photo's
- * or sticker's address waits in `data-src` until the chat gives it to the image near the view
- * (giveImagesNear).
+ * any length), else the view of its kind. The address of a photo, sticker or video (and of a voice
+ * note, in AudioPlayer) waits in `data-src` until the chat gives it to the element near the view
+ * (giveMediaNear); a video gets the web view's controls with it.
  */
 export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentViewProps) {
   if (att.omitted) return <div className="media-missing">📎 {lookupText(locale, 'chat.media_missing')}</div>;
@@ -37,7 +37,7 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
     case 'audio':
       return <AudioPlayer src={src} locale={locale} />;
     case 'video':
-      return <video className="video" src={playerUrl(src)} controls preload="none" />;
+      return <video className="video" data-src={playerUrl(src)} preload="none" />;
     case 'vcard':
       return (
         <a className="file-chip" href={src} download={att.fileName}>

@@ -86,11 +86,13 @@ test('labels follow the language', () => {
   expect(player.state().label).toBe('Pause');
 });
 
-test('the button starts a paused element and pauses a playing one', () => {
+test('the button starts a paused element, giving it its address first, and pauses a playing one', () => {
   const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
   const pause = vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
   const player = mount();
+  expect(player.audio.hasAttribute('src')).toBe(false);
   fireEvent.click(player.button);
+  expect(player.audio.getAttribute('src')).toBe('zelvanto://localhost/x/nota.opus');
   expect(play).toHaveBeenCalledTimes(1);
   expect(pause).not.toHaveBeenCalled();
   player.play();

@@ -3,8 +3,12 @@ import type { Locale } from '../types';
 import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { formatDuration } from './formatDuration';
+import { giveAddress } from '../chat/nearMedia';
 
-/** A voice note with its own button, progress bar and time; the web view's controls stay hidden. */
+/**
+ * A voice note with its own button, progress bar and time; the web view's controls stay hidden. Its
+ * address waits in `data-src` until the chat gives it, near the view, or the button is pressed.
+ */
 export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
   const audio = useRef<HTMLAudioElement>(null);
   const [playing, setPlaying] = useState(false);
@@ -15,6 +19,8 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
     const element = audio.current;
     if (!element) return;
     if (element.paused) {
+      // A note far from the chat's view has no address yet (see giveMediaNear).
+      giveAddress(element);
       // A refused start sends no play event, so the button simply stays on play.
       element.play()?.catch(() => {});
     } else {
@@ -29,7 +35,7 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
     <div className="audio">
       <audio
         ref={audio}
-        src={playerUrl(src)}
+        data-src={playerUrl(src)}
         preload="metadata"
         onPlay={() => setPlaying(true)}
         onPause={() => setPlaying(false)}

@@ -1,8 +1,8 @@
 import { afterEach, describe, expect, test } from 'vitest';
-import { giveImagesNear } from './nearImages';
+import { giveMediaNear } from './nearMedia';
 
-// A column of 20 days, 400 px each, with one photo per day, in a view 600 px high whose top starts
-// at `scrollTop`. Geometry is stubbed: the test DOM lays nothing out.
+// A column of 20 days, 400 px each, with one photo, voice note or video per day in turn, in a view
+// 600 px high whose top starts at `scrollTop`. Geometry is stubbed: the test DOM lays nothing out.
 function chat(scrollTop: number) {
   const scroller = document.createElement('main');
   const list = document.createElement('div');
@@ -14,12 +14,12 @@ function chat(scrollTop: number) {
   for (let index = 0; index < 20; index++) {
     const day = document.createElement('div');
     day.getBoundingClientRect = () => box(index * 400 - view.scrollTop, 400)();
-    const image = document.createElement('img');
-    image.setAttribute('data-src', `zelvanto://localhost/a/${index}.jpg`);
-    day.append(image);
+    const media = document.createElement(['img', 'audio', 'video'][index % 3]!);
+    media.setAttribute('data-src', `zelvanto://localhost/a/${index}`);
+    day.append(media);
     list.append(day);
   }
-  const given = () => Array.from(list.querySelectorAll('img'), (image, index) => (image.hasAttribute('src') ? index : -1)).filter((index) => index >= 0);
+  const given = () => Array.from(list.querySelectorAll('[data-src]'), (media, index) => (media.hasAttribute('src') ? index : -1)).filter((index) => index >= 0);
   const scrollTo = (top: number) => {
     view.scrollTop = top;
     scroller.dispatchEvent(new Event('scroll'));
@@ -31,7 +31,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-describe('images get their address only near the view', () => {
+describe('media get their address only near the view', () => {
   // The view plus 1000 px (more than a screen) above and below it.
   test.each([
     { at: 0, given: [0, 1, 2, 3, 4] },
@@ -39,13 +39,16 @@ describe('images get their address only near the view', () => {
     { at: 7400, given: [16, 17, 18, 19] },
   ])('a view at $at px gives days $given', ({ at, given }) => {
     const view = chat(at);
-    giveImagesNear(view.list, view.scroller);
+    giveMediaNear(view.list, view.scroller);
     expect(view.given()).toEqual(given);
+    // A video gets the web view's controls with its address, not before.
+    const videos = Array.from(view.list.querySelectorAll('video'));
+    expect(videos.map((video) => video.hasAttribute('controls'))).toEqual(videos.map((video) => video.hasAttribute('src')));
   });
 
   test('a scroll gives the days it comes near; the ones given keep their address', () => {
     const view = chat(0);
-    const stop = giveImagesNear(view.list, view.scroller);
+    const stop = giveMediaNear(view.list, view.scroller);
     view.scrollTo(4000);
     expect(view.given()).toEqual([0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14]);
     stop();
@@ -53,9 +56,9 @@ describe('images get their address only near the view', () => {
     expect(view.given()).toHaveLength(13);
   });
 
-  test('an image whose address changed gets the new one when near', () => {
+  test('an element whose address changed gets the new one when near', () => {
     const view = chat(0);
-    giveImagesNear(view.list, view.scroller);
+    giveMediaNear(view.list, view.scroller);
     const first = view.list.querySelector('img')!;
     first.setAttribute('data-src', 'zelvanto://localhost/b/0.jpg');
     window.dispatchEvent(new Event('resize'));

@@ -1,0 +1,54 @@
+import { firstBelow } from './layDays';
+
+/** The attribute in which AttachmentView and AudioPlayer write a media element's address. */
+export const waitingSrcAttribute = 'data-src';
+
+/** How far above and below the view media get their address: a screen, and at least this. */
+const nearPx = 1000;
+
+/**
+ * Gives a media element the address waiting in its `data-src`, unless it has it already, and a
+ * video the web view's controls with it: WebKit builds the controls of a video as soon as it has
+ * the attribute, address or not (see giveMediaNear).
+ */
+export function giveAddress(element: Element): void {
+  const src = element.getAttribute(waitingSrcAttribute);
+  if (src === null || element.getAttribute('src') === src) return;
+  element.setAttribute('src', src);
+  if (element.localName === 'video') element.setAttribute('controls', '');
+}
+
+/**
+ * Gives the media elements (photos, stickers, voice notes, videos) in the day blocks of `list`
+ * their address (from `data-src`) once their day is near the view of `scroller`: at once, at every
+ * scroll and when the window changes size. From there the web view's own loading takes over: lazy
+ * for images, the preload hint for voice notes and videos.
+ *
+ * WebKit looks at every image that waits in its lazy loading at every frame: with the thousands of
+ * photos of a long chat that costs the page some 10 ms a frame. It makes a media player for every
+ * audio element that has an address, whatever its preload hint: a chat of 123 voice notes took
+ * 7–18 s to open. And it builds the controls of every video that has them: 123 videos took 5 s,
+ * 1,500 took 80–100 s and 10 GB. An element without an address (and a video without controls)
+ * costs nothing. One whose address changed (another archive's media) gets the new one.
+ *
+ * Returns a function that stops watching.
+ */
+export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => void {
+  const give = () => {
+    const days = list.children;
+    const view = scroller.getBoundingClientRect();
+    const reach = Math.max(view.height, nearPx);
+    for (let index = firstBelow(days, view.top - reach); index < days.length; index++) {
+      const day = days[index]!;
+      if (day.getBoundingClientRect().top > view.bottom + reach) break;
+      day.querySelectorAll(`[${waitingSrcAttribute}]`).forEach(giveAddress);
+    }
+  };
+  give();
+  scroller.addEventListener('scroll', give, { passive: true });
+  window.addEventListener('resize', give);
+  return () => {
+    scroller.removeEventListener('scroll', give);
+    window.removeEventListener('resize', give);
+  };
+}

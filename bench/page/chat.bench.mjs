@@ -6,13 +6,15 @@
 // innerHTML without any stylesheet (bare floor) and with the stylesheet
 // (styled floor); and the time of one scroll over 10 screens. On the largest
 // chat also one search keystroke (the input event to the counter drawn) and a
-// hit step (the press to the painted frame in which the flash starts). Last, a
+// hit step (the press to the painted frame in which the flash starts). Then the
+// first paint of 5k messages of which many are voice notes and videos. Last, a
 // chat holding one message of 10 MB (a text, a link without blanks, a system
 // line): the press to the chat answering a click. Prints figures and ratios;
 // asserts nothing.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node chat.bench.mjs
-//   (ZELVANTO_BENCH_SIZES=5000,20000,50000 and ZELVANTO_BENCH_HUGE=1 choose what runs)
+//   (ZELVANTO_BENCH_SIZES=5000,20000,50000, ZELVANTO_BENCH_MEDIA=1 and ZELVANTO_BENCH_HUGE=1
+//   choose what runs)
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -24,6 +26,8 @@ const packTool = process.env.ZELVANTO_PACK_TOOL;
 const mediaScript = process.env.ZELVANTO_MEDIA_SCRIPT;
 const sizes = (process.env.ZELVANTO_BENCH_SIZES ?? '5000,20000,50000').split(',').map(Number);
 const huge = (process.env.ZELVANTO_BENCH_HUGE ?? '1') !== '0';
+const withMedia = (process.env.ZELVANTO_BENCH_MEDIA ?? '1') !== '0';
+const mediaCount = 5000;
 const rounds = 3;
 const hugeLength = 10 * 1024 * 1024;
 
@@ -50,6 +54,17 @@ function chatOf(count) {
     else messages.push({ id: i, ts: at, sender, kind: 'text', text, ...(random() < 0.03 && { edited: true }) });
   }
   return { messages };
+}
+
+// The same mix with many voice notes and videos, as a couple's chat has them: every third message a
+// voice note, every tenth a video.
+function mediaChatOf(count) {
+  const { messages } = chatOf(count);
+  const withFile = (message, fileName, kind) => ({ ...message, kind: 'media', text: '', attachment: { fileName, kind } });
+  return {
+    messages: messages.map((message, i) =>
+      i % 10 === 5 ? withFile(message, 'video.webm', 'video') : i % 3 === 1 ? withFile(message, 'nota-de-voz.ogg', 'audio') : message),
+  };
 }
 
 // 10 MB in one message: words with a line break after every 60 of them, or one link without any blank.
@@ -266,6 +281,14 @@ try {
       await back(app);
     }
   }
+  let media;
+  if (withMedia) {
+    const title = `Charla con notas de voz de ${mediaCount}`;
+    await importArchive(app, home, title, mediaChatOf(mediaCount));
+    const runs = [];
+    for (let i = 0; i < rounds; i++) runs.push(await measure(app, title, false));
+    media = { firstPaint: median(runs.map((run) => run.firstPaint)), laid: median(runs.map((run) => run.laid)) };
+  }
   const usable = [];
   if (huge) {
     for (const kind of ['text', 'link', 'system']) {
@@ -294,6 +317,10 @@ try {
   console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
   console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
     `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms)`);
+  if (media) {
+    console.log(`${mediaCount} messages, one in 3 a voice note and one in 10 a video: first paint ${ms(media.firstPaint, 0)} ms, ` +
+      `all laid out ${ms(media.laid, 0)} ms`);
+  }
   for (const { kind, time } of usable) {
     console.log(`one message of 10 MB (${kind}): usable ${(time / 1000).toFixed(2)} s after the press (goal <= 3 s)`);
   }

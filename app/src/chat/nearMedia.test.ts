@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { giveMediaNear } from './nearMedia';
 
 // A column of 20 days, 400 px each, with one photo, voice note or video per day in turn, in a view
@@ -27,7 +27,12 @@ function chat(scrollTop: number) {
   return { list, scroller, given, scrollTo };
 }
 
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
 afterEach(() => {
+  vi.useRealTimers();
   document.body.innerHTML = '';
 });
 
@@ -40,6 +45,7 @@ describe('media get their address only near the view', () => {
   ])('a view at $at px gives days $given', ({ at, given }) => {
     const view = chat(at);
     giveMediaNear(view.list, view.scroller);
+    vi.runAllTimers();
     expect(view.given()).toEqual(given);
     // A video gets the web view's controls with its address, not before.
     const videos = Array.from(view.list.querySelectorAll('video'));
@@ -49,11 +55,28 @@ describe('media get their address only near the view', () => {
   test('a scroll gives the days it comes near; the ones given keep their address', () => {
     const view = chat(0);
     const stop = giveMediaNear(view.list, view.scroller);
+    vi.runAllTimers();
     view.scrollTo(4000);
+    vi.runAllTimers();
     expect(view.given()).toEqual([0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14]);
     stop();
     view.scrollTo(7400);
+    vi.runAllTimers();
     expect(view.given()).toHaveLength(13);
+  });
+
+  test('photos at once, voice notes and videos one per task, and only those still near at the last look', () => {
+    const view = chat(0);
+    giveMediaNear(view.list, view.scroller);
+    // Days 0 to 4 are near: photos on days 0 and 3, voice notes on 1 and 4, a video on 2.
+    expect(view.given()).toEqual([0, 3]);
+    vi.advanceTimersToNextTimer();
+    expect(view.given()).toEqual([0, 1, 3]);
+    // Days 2 and 4 are no longer near when their turn comes.
+    view.scrollTo(4000);
+    expect(view.given()).toEqual([0, 1, 3, 9, 12]);
+    vi.runAllTimers();
+    expect(view.given()).toEqual([0, 1, 3, 7, 8, 9, 10, 11, 12, 13, 14]);
   });
 
   test('an element whose address changed gets the new one when near', () => {

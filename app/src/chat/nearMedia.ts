@@ -34,15 +34,33 @@ export function giveAddress(element: Element): void {
  * Returns a function that stops watching.
  */
 export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => void {
+  // A voice note or a video holds the page for tens of milliseconds when it gets its address (its
+  // media player, a video's controls): they get theirs one per task, the page answering in between.
+  // Only the ones near the view at the last look wait their turn.
+  const players = new Set<Element>();
+  let timer: number | undefined;
+  const giveNextPlayer = () => {
+    timer = undefined;
+    const [next] = players;
+    if (next === undefined) return;
+    players.delete(next);
+    giveAddress(next);
+    if (players.size > 0) timer = window.setTimeout(giveNextPlayer);
+  };
   const give = () => {
+    players.clear();
     const days = list.children;
     const view = scroller.getBoundingClientRect();
     const reach = Math.max(view.height, nearPx);
     for (let index = firstBelow(days, view.top - reach); index < days.length; index++) {
       const day = days[index]!;
       if (day.getBoundingClientRect().top > view.bottom + reach) break;
-      day.querySelectorAll(`[${waitingSrcAttribute}]`).forEach(giveAddress);
+      day.querySelectorAll(`[${waitingSrcAttribute}]`).forEach((element) => {
+        if (element.localName === 'img') giveAddress(element);
+        else if (element.getAttribute('src') !== element.getAttribute(waitingSrcAttribute)) players.add(element);
+      });
     }
+    if (players.size > 0 && timer === undefined) timer = window.setTimeout(giveNextPlayer);
   };
   give();
   scroller.addEventListener('scroll', give, { passive: true });
@@ -50,5 +68,7 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
   return () => {
     scroller.removeEventListener('scroll', give);
     window.removeEventListener('resize', give);
+    window.clearTimeout(timer);
+    players.clear();
   };
 }

@@ -27,9 +27,10 @@ export function giveAddress(element: Element): void {
  * WebKit looks at every image that waits in its lazy loading at every frame: with the thousands of
  * photos of a long chat that costs the page some 10 ms a frame. It makes a media player for every
  * audio element that has an address, whatever its preload hint: a chat of 123 voice notes took
- * 7–18 s to open. And it builds the controls of every video that has them: 123 videos took 5 s,
- * 1,500 took 80–100 s and 10 GB. An element without an address (and a video without controls)
- * costs nothing. One whose address changed (another archive's media) gets the new one.
+ * 7–18 s to open. And it builds the controls of every video that has them, even without an
+ * address: 123 videos took 5 s, 1,500 took 90–120 s and 10 GB. An element without an address (and
+ * a video without controls) costs nothing. One whose address changed (another archive's media)
+ * gets the new one.
  *
  * Returns a function that stops watching.
  */

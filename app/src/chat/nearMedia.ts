@@ -1,7 +1,7 @@
 import { firstBelow } from './layDays';
 
 /** The attribute in which AttachmentView and AudioPlayer write a media element's address. */
-export const waitingSrcAttribute = 'data-src';
+const waitingSrcAttribute = 'data-src';
 
 /** How far above and below the view media get their address: a screen, and at least this. */
 const nearPx = 1000;
@@ -12,10 +12,15 @@ const nearPx = 1000;
  * the attribute, address or not (see giveMediaNear).
  */
 export function giveAddress(element: Element): void {
-  const src = element.getAttribute(waitingSrcAttribute);
-  if (src === null || element.getAttribute('src') === src) return;
-  element.setAttribute('src', src);
+  if (!waitsForAddress(element)) return;
+  element.setAttribute('src', element.getAttribute(waitingSrcAttribute)!);
   if (element.localName === 'video') element.setAttribute('controls', '');
+}
+
+/** Whether an element's address waits in its `data-src` and it does not have it yet. */
+function waitsForAddress(element: Element): boolean {
+  const src = element.getAttribute(waitingSrcAttribute);
+  return src !== null && element.getAttribute('src') !== src;
 }
 
 /**
@@ -35,9 +40,9 @@ export function giveAddress(element: Element): void {
  * Returns a function that stops watching.
  */
 export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => void {
-  // A voice note or a video holds the page for tens of milliseconds when it gets its address (its
-  // media player, a video's controls): they get theirs one per task, the page answering in between.
-  // Only the ones near the view at the last look wait their turn.
+  // A voice note or a video holds the page for a tenth of a second or more when it gets its
+  // address (its media player, a video's controls): they get theirs one per task, the page
+  // answering in between. Only the ones near the view at the last look wait their turn.
   const players = new Set<Element>();
   let timer: number | undefined;
   const giveNextPlayer = () => {
@@ -58,7 +63,7 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
       if (day.getBoundingClientRect().top > view.bottom + reach) break;
       day.querySelectorAll(`[${waitingSrcAttribute}]`).forEach((element) => {
         if (element.localName === 'img') giveAddress(element);
-        else if (element.getAttribute('src') !== element.getAttribute(waitingSrcAttribute)) players.add(element);
+        else if (waitsForAddress(element)) players.add(element);
       });
     }
     if (players.size > 0 && timer === undefined) timer = window.setTimeout(giveNextPlayer);

@@ -147,8 +147,12 @@ test('a very long link is all there, as one link in a bubble no wider than its s
   assert.ok(link.share <= 0.78 + 1e-3, `the bubble takes ${link.share} of its row`);
 });
 
-test('the voice note plays in the chat’s own player', async () => {
+test('the voice note shows its length, then plays in the chat’s own player', async () => {
   await app.execute("document.querySelector('.audio').scrollIntoView({ block: 'center' })");
+  // The note lasts 4.05 s: its length shows before it is ever started.
+  const shown = "return document.querySelector('.audio .audio-time').textContent";
+  await app.waitFor(`${shown} === '0:04'`, { timeout: 10_000 }).catch(() => {});
+  assert.equal(await app.execute(shown), '0:04');
   await app.click('.audio .audio-btn');
   const played = await app.executeAsync(`const done = arguments[0];
     const audio = document.querySelector('.audio audio');
@@ -159,7 +163,6 @@ test('the voice note plays in the chat’s own player', async () => {
       setTimeout(check, 100);
     })();`);
   assert.deepEqual(played, { playing: true, glyph: '❚❚' });
-  // The note's length may arrive only once it plays; then the bar fills.
   await app.waitFor("return parseFloat(document.querySelector('.audio-fill').style.width) > 0", { timeout: 8000 });
   await app.screenshot(path.join(artifacts, 'chat-voice-note.png'));
   await app.click('.audio .audio-btn');

@@ -143,7 +143,12 @@ test('a new user’s whole road through the program', async (t) => {
   await t.test('play the voice note', async () => {
     await app.execute("document.querySelector('.audio').scrollIntoView({ block: 'center' })");
     await app.click('.audio .audio-btn');
-    await app.waitFor("return document.querySelector('.audio audio').currentTime > 0.5", { timeout: 15_000 });
+    await app.waitFor("return document.querySelector('.audio audio').currentTime > 0.5", { timeout: 15_000 }).catch(async (error) => {
+      const note = await app.execute(`const a = document.querySelector('.audio audio');
+        return { paused: a.paused, currentTime: a.currentTime, duration: a.duration, readyState: a.readyState,
+          networkState: a.networkState, error: a.error?.code ?? null, button: document.querySelector('.audio .audio-btn').textContent }`);
+      throw new Error(`${error.message}; the note: ${JSON.stringify(note)}`);
+    });
     await shot('voice-note');
     await app.click('.audio .audio-btn');
   });

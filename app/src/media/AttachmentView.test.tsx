@@ -52,13 +52,13 @@ describe('views by kind', () => {
     expect(onOpenImage).not.toHaveBeenCalled();
   });
 
-  test('a voice note plays in the audio player, loading its metadata only', () => {
+  test('a voice note plays in the audio player, loading the whole note', () => {
     const { root } = show({ fileName: 'nota.opus', kind: 'audio' });
     expect(root.className).toBe('audio');
     const audio = root.querySelector('audio')!;
     // The chat gives the address near the view.
     expect([audio.getAttribute('data-src'), audio.hasAttribute('src')]).toEqual([`${base}nota.opus`, false]);
-    expect(audio.getAttribute('preload')).toBe('metadata');
+    expect(audio.getAttribute('preload')).toBe('auto');
     expect(audio.hasAttribute('controls')).toBe(false);
   });
 

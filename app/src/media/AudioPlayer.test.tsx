@@ -1,5 +1,5 @@
 import { act, fireEvent, render } from '@testing-library/react';
-import { expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { AudioPlayer } from './AudioPlayer';
 
 function mount(locale: 'es' | 'en' = 'es') {
@@ -9,10 +9,12 @@ function mount(locale: 'es' | 'en' = 'es') {
   let paused = true;
   let position = 0;
   let length = Number.NaN;
+  let loadedUpTo = 0;
   Object.defineProperties(audio, {
     paused: { get: () => paused },
     currentTime: { get: () => position },
     duration: { get: () => length },
+    buffered: { get: () => ({ length: 1, start: () => 0, end: () => loadedUpTo }) },
   });
   const state = () => ({
     glyph: part('.audio-btn').textContent,
@@ -36,6 +38,9 @@ function mount(locale: 'es' | 'en' = 'es') {
     play() {
       paused = false;
       fireEvent.play(audio);
+    },
+    loaded(seconds: number) {
+      loadedUpTo = seconds;
     },
     at(seconds: number) {
       position = seconds;
@@ -120,4 +125,32 @@ test('a length that arrives after the metadata, as the web view reports it for O
   act(() => player.play());
   act(() => player.at(1));
   expect(player.state().fill).toBe('25%');
+});
+
+describe('a playing note that waits for data', () => {
+  // The web view's player can pause itself to buffer a note it already holds whole and stay silent.
+  test.each([
+    { name: 'it holds the note whole and stands still: started again', loaded: 4, moves: false, pausedMeanwhile: false, again: true },
+    { name: 'it still loads: left to its loading', loaded: 2, moves: false, pausedMeanwhile: false, again: false },
+    { name: 'it goes on by itself: left alone', loaded: 4, moves: true, pausedMeanwhile: false, again: false },
+    { name: 'it was paused meanwhile: stays paused', loaded: 4, moves: false, pausedMeanwhile: true, again: false },
+  ])('$name', ({ loaded, moves, pausedMeanwhile, again }) => {
+    vi.useFakeTimers();
+    try {
+      const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
+      const pause = vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
+      const player = mount();
+      player.metadata(4);
+      player.loaded(loaded);
+      player.play();
+      player.at(0.02);
+      fireEvent.waiting(player.audio);
+      if (moves) player.at(0.3);
+      if (pausedMeanwhile) player.pause();
+      act(() => vi.advanceTimersByTime(1000));
+      expect([pause.mock.calls.length, play.mock.calls.length]).toEqual(again ? [1, 1] : [0, 0]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

@@ -5,6 +5,31 @@ import { playerUrl } from '../shell/scheme';
 import { formatDuration } from './formatDuration';
 import { giveAddress } from '../chat/nearMedia';
 
+// A refused start sends no play event, so the button simply stays on play.
+function start(element: HTMLAudioElement) {
+  element.play()?.catch(() => {});
+}
+
+/** How long a note may stand still, waiting for data it holds whole, before it is started again. */
+const stuckMs = 300;
+
+/**
+ * Starts a note again that stands still, waiting for data, although it holds all of it. Started
+ * while it was still loading, or just after, the web view's player can pause itself to buffer,
+ * take the rest of the note, and never go on: the button showed pause and the note stayed silent
+ * at its start.
+ */
+function goOnWhenStuck(element: HTMLAudioElement) {
+  const at = element.currentTime;
+  window.setTimeout(() => {
+    const { buffered } = element;
+    const whole = buffered.length > 0 && buffered.end(buffered.length - 1) >= element.duration;
+    if (element.paused || element.ended || element.currentTime !== at || !whole) return;
+    element.pause();
+    start(element);
+  }, stuckMs);
+}
+
 /**
  * A voice note with its own button, progress bar and time; the web view's controls stay hidden. Its
  * address waits in `data-src` until the chat gives it, near the view, or the button is pressed.
@@ -21,8 +46,7 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
     if (element.paused) {
       // A note far from the chat's view has no address yet (see giveMediaNear).
       giveAddress(element);
-      // A refused start sends no play event, so the button simply stays on play.
-      element.play()?.catch(() => {});
+      start(element);
     } else {
       element.pause();
     }
@@ -36,10 +60,15 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
       <audio
         ref={audio}
         data-src={playerUrl(src)}
-        preload="metadata"
+        // "auto", not "metadata": only then does the web view's player keep the download to read it
+        // at will, and its Ogg reader finds the length by looking at the file's end. Streamed, as
+        // with "metadata", that look raced the stream: most notes showed 0:00 or a wrong length (a
+        // two-minute note 0:01) until played. A note is small, and it is read from memory.
+        preload="auto"
         onPlay={() => setPlaying(true)}
         onPause={() => setPlaying(false)}
         onEnded={() => setPlaying(false)}
+        onWaiting={(event) => goOnWhenStuck(event.currentTarget)}
         onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
         onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
         // The web view's player may learn the length of a stream only after its metadata (Ogg voice notes).

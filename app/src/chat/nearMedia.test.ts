@@ -29,6 +29,8 @@ function chat(scrollTop: number) {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  // The test DOM has no media players to let go.
+  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
 });
 
 afterEach(() => {
@@ -52,15 +54,26 @@ describe('media get their address only near the view', () => {
     expect(videos.map((video) => video.hasAttribute('controls'))).toEqual(videos.map((video) => video.hasAttribute('src')));
   });
 
-  test('a scroll gives the days it comes near; the ones given keep their address', () => {
+  test('a scroll gives the days it comes near; far voice notes and videos never started give theirs back', () => {
+    const load = vi.mocked(HTMLMediaElement.prototype.load);
     const view = chat(0);
     const stop = giveMediaNear(view.list, view.scroller);
     vi.runAllTimers();
+    // The voice note of day 4 has been started.
+    Object.defineProperty(view.list.children[4]!.querySelector('audio')!, 'currentTime', { value: 1.5 });
     view.scrollTo(4000);
     vi.runAllTimers();
-    expect(view.given()).toEqual([0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14]);
-    stop();
+    // Day 1 is more than three reaches (3000 px) above the view: its voice note lets its player go.
+    expect(view.given()).toEqual([0, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14]);
+    expect(load).toHaveBeenCalledTimes(1);
     view.scrollTo(7400);
+    vi.runAllTimers();
+    // Photos keep their address, and so does the started note; days 2, 7 and 8 are now far.
+    expect(view.given()).toEqual([0, 3, 4, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19]);
+    const videos = Array.from(view.list.querySelectorAll('video'));
+    expect(videos.map((video) => video.hasAttribute('controls'))).toEqual(videos.map((video) => video.hasAttribute('src')));
+    stop();
+    view.scrollTo(0);
     vi.runAllTimers();
     expect(view.given()).toHaveLength(13);
   });
@@ -72,11 +85,11 @@ describe('media get their address only near the view', () => {
     expect(view.given()).toEqual([0, 3]);
     vi.advanceTimersToNextTimer();
     expect(view.given()).toEqual([0, 1, 3]);
-    // Days 2 and 4 are no longer near when their turn comes.
+    // Days 2 and 4 are no longer near when their turn comes; day 1 is far and gives its address back.
     view.scrollTo(4000);
-    expect(view.given()).toEqual([0, 1, 3, 9, 12]);
+    expect(view.given()).toEqual([0, 3, 9, 12]);
     vi.runAllTimers();
-    expect(view.given()).toEqual([0, 1, 3, 7, 8, 9, 10, 11, 12, 13, 14]);
+    expect(view.given()).toEqual([0, 3, 7, 8, 9, 10, 11, 12, 13, 14]);
   });
 
   test('an element whose address changed gets the new one when near', () => {

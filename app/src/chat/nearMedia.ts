@@ -7,6 +7,12 @@ const waitingSrcAttribute = 'data-src';
 const nearPx = 1000;
 
 /**
+ * How many times that reach a voice note or video may be away from the view and keep its address:
+ * further away, one that was never started gives it back (see giveMediaNear).
+ */
+const keepReaches = 3;
+
+/**
  * Gives a media element the address waiting in its `data-src`, unless it has it already, and a
  * video the web view's controls with it: WebKit builds the controls of a video as soon as it has
  * the attribute, address or not (see giveMediaNear).
@@ -15,6 +21,28 @@ export function giveAddress(element: Element): void {
   if (!waitsForAddress(element)) return;
   element.setAttribute('src', element.getAttribute(waitingSrcAttribute)!);
   if (element.localName === 'video') element.setAttribute('controls', '');
+}
+
+/**
+ * Takes back the address of a voice note or video that was never started, and a video's controls,
+ * and lets its media player go; it gets them again from its `data-src` when it comes near.
+ */
+function takeAddress(element: HTMLMediaElement): void {
+  element.removeAttribute('src');
+  element.removeAttribute('controls');
+  element.load();
+}
+
+/** Whether a media element was never started, or was stopped at its very beginning. */
+function untouched(element: HTMLMediaElement): boolean {
+  return element.paused && element.currentTime === 0;
+}
+
+/** The day block of `list` that holds `element`. */
+function dayHolding(list: Element, element: Element): Element | null {
+  let node: Element | null = element;
+  while (node !== null && node.parentElement !== list) node = node.parentElement;
+  return node;
 }
 
 /** Whether an element's address waits in its `data-src` and it does not have it yet. */
@@ -37,6 +65,12 @@ function waitsForAddress(element: Element): boolean {
  * a video without controls) costs nothing. One whose address changed (another archive's media)
  * gets the new one.
  *
+ * Photos keep their address. A voice note or video far from the view again (`keepReaches` times
+ * the reach) gives its address back if it was never started: each media player holds memory,
+ * threads and two or three open files, and scrolling through a chat of a few hundred notes ran
+ * the web view out of open files where a process may have 1,024, and its players began to fail.
+ * One that was started keeps its player, and so its place in the note.
+ *
  * Returns a function that stops watching.
  */
 export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => void {
@@ -44,6 +78,8 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
   // address (its media player, a video's controls): they get theirs one per task, the page
   // answering in between. Only the ones near the view at the last look wait their turn.
   const players = new Set<Element>();
+  // The voice notes and videos given their address here, by the day that holds each.
+  const holding = new Map<HTMLMediaElement, Element>();
   let timer: number | undefined;
   const giveNextPlayer = () => {
     timer = undefined;
@@ -51,6 +87,8 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
     if (next === undefined) return;
     players.delete(next);
     giveAddress(next);
+    const day = dayHolding(list, next);
+    if (next instanceof HTMLMediaElement && day !== null) holding.set(next, day);
     if (players.size > 0) timer = window.setTimeout(giveNextPlayer);
   };
   const give = () => {
@@ -58,6 +96,14 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
     const days = list.children;
     const view = scroller.getBoundingClientRect();
     const reach = Math.max(view.height, nearPx);
+    const keep = reach * keepReaches;
+    holding.forEach((day, element) => {
+      const box = day.getBoundingClientRect();
+      const far = box.bottom < view.top - keep || box.top > view.bottom + keep;
+      if (!far || !untouched(element)) return;
+      holding.delete(element);
+      takeAddress(element);
+    });
     for (let index = firstBelow(days, view.top - reach); index < days.length; index++) {
       const day = days[index]!;
       if (day.getBoundingClientRect().top > view.bottom + reach) break;
@@ -76,5 +122,6 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
     window.removeEventListener('resize', give);
     window.clearTimeout(timer);
     players.clear();
+    holding.clear();
   };
 }

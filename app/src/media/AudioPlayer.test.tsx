@@ -154,3 +154,10 @@ describe('a playing note that waits for data', () => {
     }
   });
 });
+
+test('a note that lets its player go keeps showing its length', () => {
+  const player = mount();
+  act(() => player.metadata(4));
+  act(() => player.lengthChanged(Number.NaN));
+  expect(player.state().time).toBe('0:04');
+});

@@ -71,8 +71,13 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
         onWaiting={(event) => goOnWhenStuck(event.currentTarget)}
         onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
         onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
-        // The web view's player may learn the length of a stream only after its metadata (Ogg voice notes).
-        onDurationChange={(event) => setDuration(event.currentTarget.duration)}
+        // The web view's player may learn the length of a stream only after its metadata. A length
+        // no longer known is that of a note that let its player go far from the view (see
+        // giveMediaNear): it goes on showing the one it had.
+        onDurationChange={(event) => {
+          const length = event.currentTarget.duration;
+          if (!Number.isNaN(length)) setDuration(length);
+        }}
       />
       <button
         type="button"

@@ -38,13 +38,6 @@ function untouched(element: HTMLMediaElement): boolean {
   return element.paused && element.currentTime === 0;
 }
 
-/** The day block of `list` that holds `element`. */
-function dayHolding(list: Element, element: Element): Element | null {
-  let node: Element | null = element;
-  while (node !== null && node.parentElement !== list) node = node.parentElement;
-  return node;
-}
-
 /** Whether an element's address waits in its `data-src` and it does not have it yet. */
 function waitsForAddress(element: Element): boolean {
   const src = element.getAttribute(waitingSrcAttribute);
@@ -76,8 +69,9 @@ function waitsForAddress(element: Element): boolean {
 export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => void {
   // A voice note or a video holds the page for a tenth of a second or more when it gets its
   // address (its media player, a video's controls): they get theirs one per task, the page
-  // answering in between. Only the ones near the view at the last look wait their turn.
-  const players = new Set<Element>();
+  // answering in between. Only the ones near the view at the last look wait their turn, each with
+  // the day that holds it.
+  const players = new Map<HTMLMediaElement, Element>();
   // The voice notes and videos given their address here, by the day that holds each.
   const holding = new Map<HTMLMediaElement, Element>();
   let timer: number | undefined;
@@ -85,10 +79,10 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
     timer = undefined;
     const [next] = players;
     if (next === undefined) return;
-    players.delete(next);
-    giveAddress(next);
-    const day = dayHolding(list, next);
-    if (next instanceof HTMLMediaElement && day !== null) holding.set(next, day);
+    const [element, day] = next;
+    players.delete(element);
+    giveAddress(element);
+    holding.set(element, day);
     if (players.size > 0) timer = window.setTimeout(giveNextPlayer);
   };
   const give = () => {
@@ -109,7 +103,7 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
       if (day.getBoundingClientRect().top > view.bottom + reach) break;
       day.querySelectorAll(`[${waitingSrcAttribute}]`).forEach((element) => {
         if (element.localName === 'img') giveAddress(element);
-        else if (waitsForAddress(element)) players.add(element);
+        else if (waitsForAddress(element)) players.set(element as HTMLMediaElement, day);
       });
     }
     if (players.size > 0 && timer === undefined) timer = window.setTimeout(giveNextPlayer);

@@ -67,3 +67,41 @@ test.each([
   const first = days.findIndex((day) => day[0] === 'date-sep#day-2024-03-05');
   expect(document.getElementById('day-2024-03-05')).toBe(column.children[first]!.firstElementChild);
 });
+
+// The text block and the meta line are filled in after the row is drawn: a row drawn again (another
+// language, another participant of the user's) holds them once, in the new language.
+test('a row drawn again holds its text and meta line once, in the new language', () => {
+  const list: Message[] = [
+    { id: 1, ts: '2024-03-05T09:00:00', sender: 'Ana', kind: 'text', text: 'hola https://a.es', edited: true },
+    { id: 2, ts: '2024-03-05T09:01:00', sender: null, kind: 'system', text: 'Luis cambió el asunto' },
+  ];
+  const view = render(<MessageList messages={list} media={media} meSender="Ana" locale="es" onOpenImage={() => {}} />);
+  const shown = () => {
+    const row = view.container.querySelector('#m1')!;
+    return [row.className, row.firstElementChild!.innerHTML, view.container.querySelector('#m2')!.innerHTML];
+  };
+  const bubble = (side: string, edited: string) => [
+    `row ${side}`,
+    '<div class="text"><span>hola </span><a href="https://a.es" target="_blank" rel="noopener noreferrer" dir="ltr">https://a.es</a></div>' +
+      `<div class="meta"><span class="edited">${edited}</span><span class="time">09:00</span></div>`,
+    '<span>Luis cambió el asunto</span>',
+  ];
+  expect(shown()).toEqual(bubble('out', 'editado'));
+  view.rerender(<MessageList messages={list} media={media} meSender="Ana" locale="en" onOpenImage={() => {}} />);
+  expect(shown()).toEqual(bubble('out', 'edited'));
+  view.rerender(<MessageList messages={list} media={media} meSender="Luis" locale="en" onOpenImage={() => {}} />);
+  expect(shown()).toEqual(bubble('in', 'edited'));
+  // Other messages in the same places: a row becomes a system line, a system line a row with an
+  // attachment, and each holds only what its new message draws.
+  const photo: Message = { id: 3, ts: '2024-03-05T09:02:00', sender: 'Ana', kind: 'media', text: 'mira', attachment: { fileName: 'foto.jpg', kind: 'image', omitted: false } };
+  for (const [locale, missing] of [['en', 'File not found:'], ['es', 'Archivo no encontrado:']] as const) {
+    view.rerender(<MessageList messages={[list[1]!, photo]} media={media} meSender="Ana" locale={locale} onOpenImage={() => {}} />);
+    const day = view.container.querySelector('.day')!;
+    expect(Array.from(day.children, (child) => child.outerHTML)).toEqual([
+      expect.stringMatching(/^<div class="date-sep"/),
+      '<div class="system" id="m2"><span>Luis cambió el asunto</span></div>',
+      `<div class="row out" id="m3"><div class="bubble out"><div class="media-missing">📎 ${missing} foto.jpg</div>` +
+        '<div class="text"><span>mira</span></div><div class="meta"><span class="time">09:02</span></div></div></div>',
+    ]);
+  }
+});

@@ -3,7 +3,7 @@ import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { layOutDays } from './layDays';
-import { MessageRow } from './MessageRow';
+import { drawRow } from './MessageRow';
 import { giveMediaNear } from './nearMedia';
 import { senderKey } from './people';
 
@@ -114,15 +114,7 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       runStart = index;
     }
     run.push(
-      <MessageRow
-        key={`m${index}`}
-        msg={msg}
-        media={media}
-        mine={senderKey(msg.sender) === me}
-        domId={`m${msg.id}`}
-        locale={locale}
-        onOpenImage={onOpenImage}
-      />,
+      drawRow({ msg, media, mine: senderKey(msg.sender) === me, domId: `m${msg.id}`, locale, onOpenImage }, `m${index}`),
     );
   });
   endRun();

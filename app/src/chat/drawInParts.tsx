@@ -1,19 +1,16 @@
 import type { ReactNode } from 'react';
 import { textParts } from './textParts';
 
-const asText = (text: string): ReactNode => text;
-
 /**
- * A text drawn by `draw` (as plain text when not given), a very long one in parts (class
- * `text-part`), each laid out only near the view (see textParts): laid out whole, a text of
- * megabytes holds the window for seconds.
+ * A text drawn as plain text, a very long one in parts (class `text-part`), each laid out only near
+ * the view (see textParts): laid out whole, a text of megabytes holds the window for seconds.
  */
-export function drawInParts(text: string, draw: (text: string) => ReactNode = asText): ReactNode {
+export function drawInParts(text: string): ReactNode {
   const parts = textParts(text);
-  if (parts.length === 1) return draw(text);
+  if (parts.length === 1) return text;
   return parts.map((part, index) => (
     <span key={index} className="text-part">
-      {draw(part)}
+      {part}
     </span>
   ));
 }

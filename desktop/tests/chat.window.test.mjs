@@ -73,8 +73,11 @@ before(async () => {
   app = await launch(program, home);
   await importThroughDialog(app, file);
   await app.waitFor("return document.querySelectorAll('.chat-body .row, .chat-body .system').length === 15");
-  // The media near the view get their address once the chat's first frame is drawn.
-  await app.waitFor("return [...document.querySelectorAll('.chat-body [data-src]')].every((media) => media.hasAttribute('src'))");
+  // Once the chat's first frame is drawn, the photos near the view get their address, and the voice
+  // notes and videos there their media elements.
+  await app.waitFor(`return [...document.querySelectorAll('.chat-body img[data-src]')].every((image) => image.hasAttribute('src'))
+    && document.querySelector('.chat-body span.video') === null
+    && [...document.querySelectorAll('.chat-body .audio')].every((note) => note.querySelector('audio[src]') !== null)`);
 });
 
 after(async () => {

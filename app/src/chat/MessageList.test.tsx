@@ -1,5 +1,6 @@
-import { render } from '@testing-library/react';
-import { expect, test } from 'vitest';
+import { act, render } from '@testing-library/react';
+import { expect, test, vi } from 'vitest';
+import { playerAt } from './nearMedia';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
 import { blockLines, MessageList } from './MessageList';
@@ -104,4 +105,22 @@ test('a row drawn again holds its text and meta line once, in the new language',
         '<div class="text"><span>mira</span></div><div class="meta"><span class="time">09:02</span></div></div></div>',
     ]);
   }
+});
+
+// A video that its day's nearness makes, and lets go, stays before the caption and the time.
+test('a video made and let go stays first in its bubble', () => {
+  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+  const clip: Message = { id: 1, ts: '2024-03-05T09:00:00', sender: 'Ana', kind: 'media', text: 'el ferry', attachment: { fileName: 'clip.mp4', kind: 'video', omitted: false } };
+  const withClip = new DesktopMedia('0123456789abcdef', ['clip.mp4']);
+  const { container } = render(<MessageList messages={[clip]} media={withClip} meSender="Ana" onOpenImage={() => {}} />);
+  const bubble = container.querySelector('.bubble')!;
+  const parts = () => Array.from(bubble.children, (child) => `${child.localName}.${child.className}`);
+  expect(parts()).toEqual(['span.video', 'div.text', 'div.meta']);
+  const player = playerAt(bubble.firstElementChild!)!;
+  act(() => player.make());
+  expect(parts()).toEqual(['video.video', 'div.text', 'div.meta']);
+  act(() => {
+    player.release();
+  });
+  expect(parts()).toEqual(['span.video', 'div.text', 'div.meta']);
 });

@@ -1,8 +1,10 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { giveMediaNear } from './nearMedia';
+import { giveMediaNear, watchPlayer } from './nearMedia';
 
 // A column of 20 days, 400 px each, with one photo, voice note or video per day in turn, in a view
 // 600 px high whose top starts at `scrollTop`. Geometry is stubbed: the test DOM lays nothing out.
+// A voice note or video is the element that stands in its place, with a player that counts what
+// the chat asks of it; the notes in `started` were played and keep their element.
 function chat(scrollTop: number) {
   const scroller = document.createElement('main');
   const list = document.createElement('div');
@@ -11,26 +13,40 @@ function chat(scrollTop: number) {
   const view = { top: 0, height: 600, scrollTop };
   const box = (top: number, height: number) => () => ({ top, bottom: top + height, height }) as DOMRect;
   scroller.getBoundingClientRect = box(0, view.height);
+  const made = new Set<number>();
+  const started = new Set<number>();
+  const calls = { make: 0, release: 0 };
   for (let index = 0; index < 20; index++) {
     const day = document.createElement('div');
     day.getBoundingClientRect = () => box(index * 400 - view.scrollTop, 400)();
-    const media = document.createElement(['img', 'audio', 'video'][index % 3]!);
+    const media = document.createElement(['img', 'div', 'span'][index % 3]!);
     media.setAttribute('data-src', `zelvanto://localhost/a/${index}`);
+    if (index % 3 !== 0) {
+      watchPlayer(media, {
+        make: () => {
+          calls.make++;
+          made.add(index);
+        },
+        release: () => {
+          calls.release++;
+          return !started.has(index) && made.delete(index);
+        },
+      });
+    }
     day.append(media);
     list.append(day);
   }
-  const given = () => Array.from(list.querySelectorAll('[data-src]'), (media, index) => (media.hasAttribute('src') ? index : -1)).filter((index) => index >= 0);
+  const given = () =>
+    Array.from(list.children, (day, index) => (day.firstElementChild!.hasAttribute('src') || made.has(index) ? index : -1)).filter((index) => index >= 0);
   const scrollTo = (top: number) => {
     view.scrollTop = top;
     scroller.dispatchEvent(new Event('scroll'));
   };
-  return { list, scroller, given, scrollTo };
+  return { list, scroller, given, scrollTo, started, calls };
 }
 
 beforeEach(() => {
   vi.useFakeTimers();
-  // The test DOM has no media players to let go.
-  vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
 });
 
 afterEach(() => {
@@ -38,7 +54,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-describe('media get their address only near the view', () => {
+describe('photos get their address, voice notes and videos their elements, only near the view', () => {
   // The view plus 1000 px (more than a screen) above and below it.
   test.each([
     { at: 0, given: [0, 1, 2, 3, 4] },
@@ -49,29 +65,25 @@ describe('media get their address only near the view', () => {
     giveMediaNear(view.list, view.scroller);
     vi.runAllTimers();
     expect(view.given()).toEqual(given);
-    // A video gets the web view's controls with its address, not before.
-    const videos = Array.from(view.list.querySelectorAll('video'));
-    expect(videos.map((video) => video.hasAttribute('controls'))).toEqual(videos.map((video) => video.hasAttribute('src')));
   });
 
-  test('a scroll gives the days it comes near; far voice notes and videos never started give theirs back', () => {
-    const load = vi.mocked(HTMLMediaElement.prototype.load);
+  test('a scroll gives the days it comes near; far voice notes and videos never started let their elements go', () => {
     const view = chat(0);
     const stop = giveMediaNear(view.list, view.scroller);
     vi.runAllTimers();
     // The voice note of day 4 has been started.
-    Object.defineProperty(view.list.children[4]!.querySelector('audio')!, 'currentTime', { value: 1.5 });
+    view.started.add(4);
     view.scrollTo(4000);
     vi.runAllTimers();
-    // Day 1 is more than three reaches (3000 px) above the view: its voice note lets its player go.
+    // Day 1 is more than three reaches (3000 px) above the view: its voice note lets its element go.
     expect(view.given()).toEqual([0, 2, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14]);
-    expect(load).toHaveBeenCalledTimes(1);
+    expect(view.calls).toEqual({ make: 9, release: 1 });
     view.scrollTo(7400);
     vi.runAllTimers();
-    // Photos keep their address, and so does the started note; days 2, 7 and 8 are now far.
+    // Photos keep their address, and so does the started note; days 2, 7 and 8 are now far. The
+    // started note is asked at every look, and every player near the view was made once.
     expect(view.given()).toEqual([0, 3, 4, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19]);
-    const videos = Array.from(view.list.querySelectorAll('video'));
-    expect(videos.map((video) => video.hasAttribute('controls'))).toEqual(videos.map((video) => video.hasAttribute('src')));
+    expect(view.calls).toEqual({ make: 12, release: 5 });
     stop();
     view.scrollTo(0);
     vi.runAllTimers();

@@ -1,9 +1,10 @@
-import { fireEvent, render } from '@testing-library/react';
+import { act, fireEvent, render } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
 import type { Attachment } from '../types';
 import { AttachmentView } from './AttachmentView';
 import { DesktopMedia } from './DesktopMedia';
 import { describeElement } from '../test/dom';
+import { playerAt } from '../chat/nearMedia';
 
 const base = 'zelvanto://localhost/0123456789abcdef/';
 const media = new DesktopMedia('0123456789abcdef', ['foto.jpg', 'hola.webp', 'nota.opus', 'clip.mp4', 'Ana Pérez.vcf', 'acta final.pdf']);
@@ -52,19 +53,35 @@ describe('views by kind', () => {
     expect(onOpenImage).not.toHaveBeenCalled();
   });
 
-  test('a voice note plays in the audio player, loading the whole note', () => {
+  test('a voice note plays in the audio player, its address waiting for the chat to make it', () => {
     const { root } = show({ fileName: 'nota.opus', kind: 'audio' });
-    expect(root.className).toBe('audio');
-    const audio = root.querySelector('audio')!;
-    // The chat gives the address near the view.
-    expect([audio.getAttribute('data-src'), audio.hasAttribute('src')]).toEqual([`${base}nota.opus`, false]);
-    expect(audio.getAttribute('preload')).toBe('auto');
-    expect(audio.hasAttribute('controls')).toBe(false);
+    expect([root.className, root.getAttribute('data-src'), root.querySelector('audio')]).toEqual(['audio', `${base}nota.opus`, null]);
   });
 
-  test('a video preloads nothing; its address and controls wait for the chat to give them', () => {
-    const { root } = show({ fileName: 'clip.mp4', kind: 'video' });
-    expect(describeElement(root)).toEqual({ tag: 'video', class: 'video', 'data-src': `${base}clip.mp4`, preload: 'none' });
+  test('a video: a block of its size holds the address until the chat makes the video; far and never started, the block again', () => {
+    const load = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+    const { container } = show({ fileName: 'clip.mp4', kind: 'video' });
+    const shown = () => container.firstElementChild as HTMLElement;
+    const standIn = { tag: 'span', class: 'video', 'data-src': `${base}clip.mp4` };
+    expect(describeElement(shown())).toEqual(standIn);
+    const player = playerAt(shown())!;
+    const release = () => {
+      let released: boolean | undefined;
+      act(() => {
+        released = player.release();
+      });
+      return released;
+    };
+    act(() => player.make());
+    const video = shown();
+    expect(describeElement(video)).toEqual({ tag: 'video', class: 'video', preload: 'none', src: `${base}clip.mp4`, controls: '' });
+    // Started, it stays; back at its start and paused, it lets its player go.
+    Object.defineProperty(video, 'currentTime', { value: 3, configurable: true });
+    expect([release(), shown()]).toEqual([false, video]);
+    Object.defineProperty(video, 'currentTime', { value: 0 });
+    expect(release()).toBe(true);
+    expect([describeElement(shown()), load.mock.instances]).toEqual([standIn, [video]]);
+    expect(video.hasAttribute('src')).toBe(false);
   });
 
   test('a contact card downloads under its entry name', () => {

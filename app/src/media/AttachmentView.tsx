@@ -3,6 +3,7 @@ import { drawInParts } from '../chat/drawInParts';
 import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { AudioPlayer } from './AudioPlayer';
+import { VideoView } from './VideoView';
 import type { DesktopMedia } from './DesktopMedia';
 
 export interface AttachmentViewProps {
@@ -15,9 +16,9 @@ export interface AttachmentViewProps {
 
 /**
  * One attachment: a line when its file is omitted or missing (the name as chat.json gives it, so of
- * any length), else the view of its kind. The address of a photo, sticker or video (and of a voice
- * note, in AudioPlayer) waits in `data-src` until the chat gives it to the element near the view
- * (giveMediaNear); a video gets the web view's controls with it.
+ * any length), else the view of its kind. The address of a photo or sticker waits in `data-src`
+ * until the chat gives it to the element near the view (giveMediaNear); a voice note or a video
+ * makes its media element only there (AudioPlayer, VideoView).
  */
 export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentViewProps) {
   if (att.omitted) return <div className="media-missing">📎 {lookupText(locale, 'chat.media_missing')}</div>;
@@ -37,7 +38,7 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
     case 'audio':
       return <AudioPlayer src={src} locale={locale} />;
     case 'video':
-      return <video className="video" data-src={playerUrl(src)} preload="none" />;
+      return <VideoView address={playerUrl(src)} />;
     case 'vcard':
       return (
         <a className="file-chip" href={src} download={att.fileName}>

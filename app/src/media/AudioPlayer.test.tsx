@@ -1,9 +1,12 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { describe, expect, test, vi } from 'vitest';
+import { playerAt } from '../chat/nearMedia';
 import { AudioPlayer } from './AudioPlayer';
 
+// A note as the chat makes it near the view.
 function mount(locale: 'es' | 'en' = 'es') {
   const { container } = render(<AudioPlayer src="zelvanto://localhost/x/nota.opus" locale={locale} />);
+  act(() => playerAt(container.firstElementChild!)!.make());
   const audio = container.querySelector('audio')!;
   const part = (selector: string) => container.querySelector(selector) as HTMLElement;
   let paused = true;
@@ -53,14 +56,23 @@ function mount(locale: 'es' | 'en' = 'es') {
   };
 }
 
-test('the button, then a body with the bar and the time', () => {
-  const { container } = mount();
+test('the button, then a body with the bar and the time; the audio element only once the chat makes it', () => {
+  const { container } = render(<AudioPlayer src="zelvanto://localhost/x/nota.opus" locale="es" />);
   const root = container.firstElementChild!;
-  expect(root.className).toBe('audio');
-  expect(Array.from(root.children).map((child) => child.className || child.tagName)).toEqual(['AUDIO', 'audio-btn', 'audio-body']);
+  expect([root.className, root.getAttribute('data-src')]).toEqual(['audio', 'zelvanto://localhost/x/nota.opus']);
+  const parts = () => Array.from(root.children).map((child) => child.className || child.tagName);
+  expect(parts()).toEqual(['audio-btn', 'audio-body']);
   expect(root.querySelector('.audio-body')!.innerHTML).toBe(
     '<div class="audio-bar"><div class="audio-fill" style="width: 0%;"></div></div><span class="audio-time">0:00</span>',
   );
+  act(() => playerAt(root)!.make());
+  expect(parts()).toEqual(['AUDIO', 'audio-btn', 'audio-body']);
+  const audio = root.querySelector('audio')!;
+  expect([audio.getAttribute('src'), audio.getAttribute('preload'), audio.hasAttribute('controls')]).toEqual([
+    'zelvanto://localhost/x/nota.opus',
+    'auto',
+    false,
+  ]);
 });
 
 test('a note from stopped through playing and paused to its end', () => {
@@ -91,19 +103,18 @@ test('labels follow the language', () => {
   expect(player.state().label).toBe('Pause');
 });
 
-test('the button starts a paused element, giving it its address first, and pauses a playing one', () => {
+test('a press before the chat made the note makes it and starts it; a press then pauses a playing one', () => {
   const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
   const pause = vi.spyOn(HTMLMediaElement.prototype, 'pause').mockImplementation(() => {});
-  const player = mount();
-  expect(player.audio.hasAttribute('src')).toBe(false);
-  fireEvent.click(player.button);
-  expect(player.audio.getAttribute('src')).toBe('zelvanto://localhost/x/nota.opus');
-  expect(play).toHaveBeenCalledTimes(1);
-  expect(pause).not.toHaveBeenCalled();
-  player.play();
-  fireEvent.click(player.button);
-  expect(pause).toHaveBeenCalledTimes(1);
-  expect(play).toHaveBeenCalledTimes(1);
+  const { container } = render(<AudioPlayer src="zelvanto://localhost/x/nota.opus" locale="es" />);
+  fireEvent.click(container.querySelector('.audio-btn')!);
+  const audio = container.querySelector('audio')!;
+  expect(audio.getAttribute('src')).toBe('zelvanto://localhost/x/nota.opus');
+  expect(play.mock.instances).toEqual([audio]);
+  Object.defineProperty(audio, 'paused', { value: false });
+  fireEvent.play(audio);
+  fireEvent.click(container.querySelector('.audio-btn')!);
+  expect([play.mock.calls.length, pause.mock.instances]).toEqual([1, [audio]]);
 });
 
 test('a refused start is caught quietly and leaves the play state', async () => {
@@ -155,7 +166,30 @@ describe('a playing note that waits for data', () => {
   });
 });
 
-test('a note that lets its player go keeps showing its length', () => {
+test('far from the view, a note never started lets its element go and keeps showing its length; a started one keeps it', () => {
+  const load = vi.spyOn(HTMLMediaElement.prototype, 'load').mockImplementation(() => {});
+  const player = mount();
+  const slot = player.container.firstElementChild!;
+  const release = () => {
+    let released: boolean | undefined;
+    act(() => {
+      released = playerAt(slot)!.release();
+    });
+    return released;
+  };
+  act(() => player.metadata(4));
+  expect(release()).toBe(true);
+  expect([slot.querySelector('audio'), load.mock.instances]).toEqual([null, [player.audio]]);
+  expect(player.state().time).toBe('0:04');
+  // Made again, and started: it stays.
+  act(() => playerAt(slot)!.make());
+  const again = slot.querySelector('audio')!;
+  Object.defineProperty(again, 'currentTime', { value: 1.5 });
+  expect(release()).toBe(false);
+  expect(slot.querySelector('audio')).toBe(again);
+});
+
+test('a length no longer known, as when a note lets its player go, leaves the one it had', () => {
   const player = mount();
   act(() => player.metadata(4));
   act(() => player.lengthChanged(Number.NaN));

@@ -1,9 +1,10 @@
-import { useRef, useState } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import type { Locale } from '../types';
 import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { formatDuration } from './formatDuration';
-import { giveAddress } from '../chat/nearMedia';
+import { watchPlayer } from '../chat/nearMedia';
+import { usePlayer } from './usePlayer';
 
 // A refused start sends no play event, so the button simply stays on play.
 function start(element: HTMLAudioElement) {
@@ -32,20 +33,36 @@ function goOnWhenStuck(element: HTMLAudioElement) {
 
 /**
  * A voice note with its own button, progress bar and time; the web view's controls stay hidden. Its
- * address waits in `data-src` until the chat gives it, near the view, or the button is pressed.
+ * audio element is made only when the chat finds the note near the view, or when the button is
+ * pressed (see Player); until then its address waits in the root's `data-src`.
  */
 export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
+  const root = useRef<HTMLDivElement>(null);
   const audio = useRef<HTMLAudioElement>(null);
+  const { made, setMade, player } = usePlayer(audio);
+  // A press before the element is made starts the note once it is.
+  const startWhenMade = useRef(false);
   const [playing, setPlaying] = useState(false);
   const [current, setCurrent] = useState(0);
   const [duration, setDuration] = useState(0);
+  const address = playerUrl(src);
+
+  useLayoutEffect(() => watchPlayer(root.current!, player), [player]);
+
+  const holdElement = useCallback((element: HTMLAudioElement | null) => {
+    audio.current = element;
+    if (element && startWhenMade.current) {
+      startWhenMade.current = false;
+      start(element);
+    }
+  }, []);
 
   const toggle = () => {
     const element = audio.current;
-    if (!element) return;
-    if (element.paused) {
-      // A note far from the chat's view has no address yet (see giveMediaNear).
-      giveAddress(element);
+    if (!element) {
+      startWhenMade.current = true;
+      setMade(true);
+    } else if (element.paused) {
       start(element);
     } else {
       element.pause();
@@ -56,29 +73,31 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
   // The length of the note until it has been started, the position from then on.
   const shown = playing || current > 0 ? current : duration;
   return (
-    <div className="audio">
-      <audio
-        ref={audio}
-        data-src={playerUrl(src)}
-        // "auto", not "metadata": only then does the web view's player keep the download to read it
-        // at will, and its Ogg reader finds the length by looking at the file's end. Streamed, as
-        // with "metadata", that look raced the stream: most notes showed 0:00 or a wrong length (a
-        // two-minute note 0:01) until played. A note is small, and it is read from memory.
-        preload="auto"
-        onPlay={() => setPlaying(true)}
-        onPause={() => setPlaying(false)}
-        onEnded={() => setPlaying(false)}
-        onWaiting={(event) => goOnWhenStuck(event.currentTarget)}
-        onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
-        onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
-        // The web view's player may learn the length of a stream only after its metadata. A length
-        // no longer known is that of a note that let its player go far from the view (see
-        // giveMediaNear): it goes on showing the one it had.
-        onDurationChange={(event) => {
-          const length = event.currentTarget.duration;
-          if (!Number.isNaN(length)) setDuration(length);
-        }}
-      />
+    <div className="audio" ref={root} data-src={address}>
+      {made && (
+        <audio
+          ref={holdElement}
+          // "auto", not "metadata": only then does the web view's player keep the download to read it
+          // at will, and its Ogg reader finds the length by looking at the file's end. Streamed, as
+          // with "metadata", that look raced the stream: most notes showed 0:00 or a wrong length (a
+          // two-minute note 0:01) until played. A note is small, and it is read from memory.
+          preload="auto"
+          src={address}
+          onPlay={() => setPlaying(true)}
+          onPause={() => setPlaying(false)}
+          onEnded={() => setPlaying(false)}
+          onWaiting={(event) => goOnWhenStuck(event.currentTarget)}
+          onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
+          onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
+          // The web view's player may learn the length of a stream only after its metadata. A length
+          // no longer known is that of a note that let its player go far from the view (see
+          // giveMediaNear): it goes on showing the one it had.
+          onDurationChange={(event) => {
+            const length = event.currentTarget.duration;
+            if (!Number.isNaN(length)) setDuration(length);
+          }}
+        />
+      )}
       <button
         type="button"
         className="audio-btn"

@@ -7,12 +7,12 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_DEMO=<demo.zelvanto>
 //   ZELVANTO_ARTIFACTS=<folder> node --test full-road.window.test.mjs
 import assert from 'node:assert/strict';
-import { copyFile, mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, test } from 'node:test';
 
-import { archiveId } from '../../shell/tests/webdriver/harness.mjs';
+import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { back, importThroughDialog, launch } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -25,7 +25,7 @@ let step = 0;
 
 after(async () => {
   await app?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 // A screenshot named by its place on the road.

@@ -5,12 +5,12 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_SAMPLE_TOOL=<sample writer>
 //   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test library.window.test.mjs
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { archiveId } from '../../shell/tests/webdriver/harness.mjs';
+import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { back as goBack, importThroughDialog as importFile, launch as launchProgram, run } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -82,7 +82,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop({ keepHome: true });
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 test('the library through import, restart, opening, going back and removal', async (t) => {

@@ -5,12 +5,13 @@
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node --test long-chat.window.test.mjs
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 
+import { removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { back, importThroughDialog, launch, packArchive } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -54,7 +55,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 const runAsync = (script, args = []) => app.driver.request('POST', app.route('/execute/async'), { script, args }, 120_000);

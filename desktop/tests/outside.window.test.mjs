@@ -5,13 +5,14 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> ZELVANTO_ARTIFACTS=<folder> node --test outside.window.test.mjs
 import assert from 'node:assert/strict';
-import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { importThroughDialog, launch, packArchive, run } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -110,7 +111,7 @@ before(async () => {
 after(async () => {
   await app?.stop();
   listener?.close();
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 const browserLog = async () => (await readFile(path.join(home, 'browser.log'), 'utf8').catch(() => '')).split('\n').filter(Boolean);

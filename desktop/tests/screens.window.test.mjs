@@ -4,11 +4,12 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> ZELVANTO_ARTIFACTS=<folder> node --test screens.window.test.mjs
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
+import { mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
+import { removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { importThroughDialog, launch, packArchive } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -48,7 +49,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 async function resize(width, height) {

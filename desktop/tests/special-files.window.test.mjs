@@ -4,12 +4,12 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_SAMPLE_TOOL=<sample writer>
 //   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test special-files.window.test.mjs
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { afterEach, test } from 'node:test';
 
-import { archiveId } from '../../shell/tests/webdriver/harness.mjs';
+import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { closeWindow, importThroughDialog, launch, run } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
@@ -40,7 +40,7 @@ async function expectResponsive() {
 afterEach(async () => {
   await app?.stop();
   app = null;
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 test('an index.json that is a named pipe: an empty library, an import that fails with a text, and the program ends with its window', async () => {

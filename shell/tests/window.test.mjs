@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
-import { archiveId, start } from './webdriver/harness.mjs';
+import { archiveId, removeTree, start } from './webdriver/harness.mjs';
 
 const run = promisify(execFile);
 const program = process.env.ZELVANTO_PROGRAM;
@@ -40,7 +40,7 @@ before(async () => {
 
 after(async () => {
   await app?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
+  if (home) await removeTree(home);
 });
 
 test('the page comes from the app origin without a Content-Security-Policy header', async () => {

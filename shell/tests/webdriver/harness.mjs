@@ -117,6 +117,12 @@ class WebDriver {
   }
 }
 
+// Removes a test's folder. The program's web processes can still be writing into it (the GL shader
+// cache) for a moment after the program has ended, which makes a single pass fail with ENOTEMPTY.
+export function removeTree(folder) {
+  return rm(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+}
+
 export class App {
   constructor({ home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome, cores }) {
     Object.assign(this, { home, env, xvfb, display, driver, driverProcess, sessionId, ownsHome, cores });
@@ -285,7 +291,7 @@ export class App {
     const printed = this.log.split('\n').filter((line) => line.trim() && !line.includes('dbus-launch'));
     if (printed.length > 0) process.stderr.write(`# what the program and its driver printed:\n${printed.slice(-80).join('\n')}\n`);
     await this.tellCrashes();
-    if (this.ownsHome && !keepHome) await rm(this.home, { recursive: true, force: true });
+    if (this.ownsHome && !keepHome) await removeTree(this.home);
   }
 }
 

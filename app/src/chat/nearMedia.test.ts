@@ -104,6 +104,22 @@ describe('photos get their address, voice notes and videos their elements, only 
     expect(view.given()).toEqual([0, 3, 7, 8, 9, 10, 11, 12, 13, 14]);
   });
 
+  test('while the view moves, photos get their address at once and voice notes and videos wait until it is still', () => {
+    const view = chat(0);
+    giveMediaNear(view.list, view.scroller);
+    vi.runAllTimers();
+    for (const top of [1000, 2000, 3000, 4000]) {
+      view.scrollTo(top);
+      vi.advanceTimersByTime(100);
+    }
+    // Days 7 to 14 are near: their photos are there, their notes and videos not yet.
+    expect(view.given().filter((day) => day >= 7)).toEqual([9, 12]);
+    vi.advanceTimersByTime(49);
+    expect(view.given().filter((day) => day >= 7)).toEqual([9, 12]);
+    vi.runAllTimers();
+    expect(view.given().filter((day) => day >= 7)).toEqual([7, 8, 9, 10, 11, 12, 13, 14]);
+  });
+
   test('an element whose address changed gets the new one when near', () => {
     const view = chat(0);
     giveMediaNear(view.list, view.scroller);

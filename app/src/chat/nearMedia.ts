@@ -15,6 +15,9 @@ const nearPx = 1000;
  */
 const keepReaches = 3;
 
+/** How long the view must have stayed where it is before voice notes and videos near it are made. */
+const stillMs = 150;
+
 /**
  * A voice note or a video, seen from the chat: it makes its media element only when the chat tells
  * it that it is near the view, and lets it go again when told it is far. WebKit's cost of making a
@@ -93,10 +96,18 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
   // The voice notes and videos made here, by the day that holds each.
   const holding = new Map<Player, Element>();
   let timer: number | undefined;
+  // While the view moves the making waits: at a few notes a screen, making them on the way held
+  // every frame of a fast scroll.
+  let movedAt = Number.NEGATIVE_INFINITY;
   const makeNext = () => {
     timer = undefined;
     const [next] = waiting;
     if (next === undefined) return;
+    const still = Date.now() - movedAt;
+    if (still < stillMs) {
+      timer = window.setTimeout(makeNext, stillMs - still);
+      return;
+    }
     const [player, day] = next;
     waiting.delete(player);
     player.make();
@@ -125,11 +136,15 @@ export function giveMediaNear(list: HTMLElement, scroller: HTMLElement): () => v
     }
     if (waiting.size > 0 && timer === undefined) timer = window.setTimeout(makeNext);
   };
+  const onScroll = () => {
+    movedAt = Date.now();
+    give();
+  };
   give();
-  scroller.addEventListener('scroll', give, { passive: true });
+  scroller.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('resize', give);
   return () => {
-    scroller.removeEventListener('scroll', give);
+    scroller.removeEventListener('scroll', onScroll);
     window.removeEventListener('resize', give);
     window.clearTimeout(timer);
     waiting.clear();

@@ -52,8 +52,8 @@ export interface MessageListProps {
  * goes to it), standing in for an estimate of its height (from its number of lines: separator and
  * rows) until then; after the first frame every day is laid out in the background from the top
  * (see layOutDays), so a long chat shows at once and then behaves as if it had all been laid out
- * from the start. Photos, stickers, voice notes and videos get their address only when their day
- * nears the view (see giveMediaNear).
+ * from the start. Photos and stickers get their address, and voice notes and videos their media
+ * elements, only when their day nears the view (see giveMediaNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);

@@ -48,20 +48,6 @@ export function playerAt(slot: Element): Player | undefined {
   return players.get(slot);
 }
 
-/** Whether a media element was never started, or was stopped at its very beginning. */
-export function untouched(element: HTMLMediaElement): boolean {
-  return element.paused && element.currentTime === 0;
-}
-
-/**
- * Lets the media player of an element go at once, without waiting for the element to be collected:
- * each player holds memory, threads and two or three open files.
- */
-export function letPlayerGo(element: HTMLMediaElement): void {
-  element.removeAttribute('src');
-  element.load();
-}
-
 /** Gives a photo or sticker the address waiting in its `data-src`, unless it has it already. */
 function giveAddress(image: Element): void {
   const src = image.getAttribute(waitingSrcAttribute);

@@ -90,8 +90,7 @@ export function AudioPlayer({ src, locale }: { src: string; locale: Locale }) {
           onTimeUpdate={(event) => setCurrent(event.currentTarget.currentTime)}
           onLoadedMetadata={(event) => setDuration(event.currentTarget.duration)}
           // The web view's player may learn the length of a stream only after its metadata. A length
-          // no longer known is that of a note that let its player go far from the view (see
-          // giveMediaNear): it goes on showing the one it had.
+          // no longer known (as when a player is let go, see usePlayer) leaves the one the note had.
           onDurationChange={(event) => {
             const length = event.currentTarget.duration;
             if (!Number.isNaN(length)) setDuration(length);

@@ -3,6 +3,7 @@ import type { ComponentProps } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { DesktopMedia } from '../media/DesktopMedia';
 import { builtinThemes } from '../theme/builtinThemes';
+import { layEveryDay } from '../test/dom';
 import { carriedTheme, palette } from '../test/themes';
 import { ChatScreen } from './ChatScreen';
 
@@ -33,6 +34,7 @@ function chat(props: Partial<ComponentProps<typeof ChatScreen>> = {}) {
     ...props,
   };
   const view = render(<ChatScreen {...all} />);
+  layEveryDay(view.container);
   const root = view.container.firstElementChild as HTMLElement;
   const body = root.querySelector('main.chat-body') as HTMLElement;
   return { ...view, root, body, props: all };

@@ -1,6 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { expect, test, vi } from 'vitest';
 import { playerAt } from './nearMedia';
+import { layEveryDay } from '../test/dom';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
 import { blockLines, MessageList } from './MessageList';
@@ -21,6 +22,7 @@ test.each([
   { meSender: 'ana', sides: ['in', 'in', 'out'] },
 ])('messages as they arrive draw with meSender $meSender: sides $sides', ({ meSender, sides }) => {
   const { container } = render(<MessageList messages={messages} media={media} meSender={meSender} onOpenImage={() => {}} />);
+  layEveryDay(container);
   const rows = Array.from(container.querySelectorAll('.row'));
   expect(rows.map((row) => row.id)).toEqual(['m1', 'm2', 'mx3']);
   expect(rows.map((row) => row.className.replace('row ', ''))).toEqual(sides);
@@ -77,6 +79,7 @@ test('a row drawn again holds its text and meta line once, in the new language',
     { id: 2, ts: '2024-03-05T09:01:00', sender: null, kind: 'system', text: 'Luis cambió el asunto' },
   ];
   const view = render(<MessageList messages={list} media={media} meSender="Ana" locale="es" onOpenImage={() => {}} />);
+  layEveryDay(view.container);
   const shown = () => {
     const row = view.container.querySelector('#m1')!;
     return [row.className, row.firstElementChild!.innerHTML, view.container.querySelector('#m2')!.innerHTML];
@@ -113,6 +116,7 @@ test('a video made and let go stays first in its bubble', () => {
   const clip: Message = { id: 1, ts: '2024-03-05T09:00:00', sender: 'Ana', kind: 'media', text: 'el ferry', attachment: { fileName: 'clip.mp4', kind: 'video', omitted: false } };
   const withClip = new DesktopMedia('0123456789abcdef', ['clip.mp4']);
   const { container } = render(<MessageList messages={[clip]} media={withClip} meSender="Ana" onOpenImage={() => {}} />);
+  layEveryDay(container);
   const bubble = container.querySelector('.bubble')!;
   const parts = () => Array.from(bubble.children, (child) => `${child.localName}.${child.className}`);
   expect(parts()).toEqual(['span.video', 'div.text', 'div.meta']);
@@ -123,4 +127,26 @@ test('a video made and let go stays first in its bubble', () => {
     player.release();
   });
   expect(parts()).toEqual(['span.video', 'div.text', 'div.meta']);
+});
+
+// A day not laid out yet draws nothing, and its rows wait for their content: once the day is laid
+// out, each row holds what it was drawn with last, once.
+test('rows are filled when their day is laid out, once, as they were drawn last', () => {
+  const list: Message[] = [
+    { id: 1, ts: '2024-03-05T09:00:00', sender: 'Ana', kind: 'text', text: 'hola', edited: true },
+    { id: 2, ts: '2024-03-05T09:01:00', sender: null, kind: 'system', text: 'Luis cambió el asunto' },
+    { id: 3, ts: '2024-03-05T09:02:00', sender: 'Ana', kind: 'media', text: 'mira', attachment: { fileName: 'foto.jpg', kind: 'image', omitted: false } },
+  ];
+  const draw = (messages: Message[], locale: 'es' | 'en') => <MessageList messages={messages} media={media} meSender="Ana" locale={locale} onOpenImage={() => {}} />;
+  const view = render(draw(list, 'es'));
+  const inside = (id: string) => view.container.querySelector(`#${id}`)!.innerHTML;
+  const missing = '<div class="media-missing">📎 File not found: foto.jpg</div>';
+  view.rerender(draw(list, 'en'));
+  expect(['m1', 'm2', 'm3'].map(inside)).toEqual(['', '', `<div class="bubble out">${missing}</div>`]);
+  layEveryDay(view.container);
+  expect(['m1', 'm2', 'm3'].map(inside)).toEqual([
+    '<div class="bubble out"><div class="text"><span>hola</span></div><div class="meta"><span class="edited">edited</span><span class="time">09:00</span></div></div>',
+    '<span>Luis cambió el asunto</span>',
+    `<div class="bubble out">${missing}<div class="text"><span>mira</span></div><div class="meta"><span class="time">09:02</span></div></div>`,
+  ]);
 });

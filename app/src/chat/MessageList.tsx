@@ -2,8 +2,9 @@ import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties, type Reac
 import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
-import { layOutDays } from './layDays';
+import { fillWhenLaid, layOutDays } from './layDays';
 import { drawRow } from './MessageRow';
+import { fillLines, type Line } from './rowContent';
 import { giveMediaNear } from './nearMedia';
 import { senderKey } from './people';
 
@@ -52,7 +53,8 @@ export interface MessageListProps {
  * goes to it), standing in for an estimate of its height (from its number of lines: separator and
  * rows) until then; after the first frame every day is laid out in the background from the top
  * (see layOutDays), so a long chat shows at once and then behaves as if it had all been laid out
- * from the start. Photos and stickers get their address, and voice notes and videos their media
+ * from the start. The rows of a day get their content (bubble, text, meta line) when it is laid
+ * out (see fillWhenLaid). Photos and stickers get their address, and voice notes and videos their media
  * elements, only when their day nears the view (see giveMediaNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
@@ -85,12 +87,15 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
   }, [messages, media]);
   const days: ReactNode[] = [];
   let run: ReactNode[] = [];
+  let lines: Line[] = [];
   let runStart = 0;
   const endRun = () => {
     if (run.length === 0) return;
-    const size: CSSProperties = { containIntrinsicSize: `auto ${lineHeightEstimate * run.length}px` };
+    const size = { '--day-estimate': `${lineHeightEstimate * run.length}px` } as CSSProperties;
+    const filled = lines;
+    const fill = (day: HTMLDivElement | null) => (day === null ? undefined : fillWhenLaid(day, () => fillLines(day, filled, locale)));
     days.push(
-      <div key={`g${runStart}`} className={days.length % seamEvery === 0 ? 'day seam' : 'day'} style={size}>
+      <div key={`g${runStart}`} className={days.length % seamEvery === 0 ? 'day seam' : 'day'} style={size} ref={fill}>
         {run}
       </div>,
     );
@@ -105,17 +110,19 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
           <span>{formatDay(msg.ts, locale)}</span>
         </div>,
       ];
+      lines = [];
       runStart = index;
       previousDay = day;
     }
     if (run.length >= blockLines) {
       endRun();
       run = [];
+      lines = [];
       runStart = index;
     }
-    run.push(
-      drawRow({ msg, media, mine: senderKey(msg.sender) === me, domId: `m${msg.id}`, locale, onOpenImage }, `m${index}`),
-    );
+    const mine = senderKey(msg.sender) === me;
+    run.push(drawRow({ msg, media, mine, domId: `m${msg.id}`, locale, onOpenImage }, `m${index}`));
+    lines.push({ msg, side: mine ? 'out' : 'in' });
   });
   endRun();
   return (

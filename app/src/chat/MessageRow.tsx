@@ -1,8 +1,8 @@
-import { memo, type Key, type ReactElement } from 'react';
+import { memo, type Key, type ReactElement, type Ref } from 'react';
 import type { Locale, Message } from '../types';
 import { AttachmentView } from '../media/AttachmentView';
 import type { DesktopMedia } from '../media/DesktopMedia';
-import { fillBubble, fillRow, fillSystemLine } from './rowContent';
+import { fillLine } from './rowContent';
 
 export interface MessageRowProps {
   msg: Message;
@@ -14,32 +14,30 @@ export interface MessageRowProps {
 }
 
 /**
- * One message: a centred system line, or a row with a bubble that holds its attachment, text and
- * meta line. React draws the row, and the bubble with the attachment when there is one; the rest is
- * filled in by DOM calls once the row is in place (see rowContent), and filled again whenever the
- * row is drawn again. A long chat so costs React one element for most rows. Used by the chat's list
- * as a plain function, which spares every row a component of its own; `key` is its key there.
+ * One message as React draws it: a centred system line, or a row, with a bubble that holds its
+ * attachment when there is one. The rest (the bubble of a message without attachment, the text,
+ * the meta line) is filled in by DOM calls (see fillLine): the chat's list fills a day's rows at
+ * once when the day is laid out, and fills them again whenever it draws them again. A long chat so
+ * costs React one element for most rows. Used by the list as a plain function, which spares every
+ * row a component of its own; `key` is its key there, and `ref` is given the drawn message's element.
  */
-export function drawRow({ msg, media, mine, domId, locale, onOpenImage }: MessageRowProps, key?: Key): ReactElement {
-  if (msg.kind === 'system') {
-    return <div key={key} className="system" id={domId} ref={(line) => (line === null ? undefined : fillSystemLine(line, msg))} />;
-  }
+export function drawRow({ msg, media, mine, domId, locale, onOpenImage }: MessageRowProps, key?: Key, ref?: Ref<HTMLDivElement>): ReactElement {
+  if (msg.kind === 'system') return <div key={key} className="system" id={domId} ref={ref} />;
   const side = mine ? 'out' : 'in';
   const { attachment } = msg;
-  if (!attachment) {
-    return <div key={key} className={`row ${side}`} id={domId} ref={(row) => (row === null ? undefined : fillRow(row, msg, side, locale))} />;
-  }
+  if (!attachment) return <div key={key} className={`row ${side}`} id={domId} ref={ref} />;
   const bubbleClass = attachment.kind === 'sticker' ? `bubble ${side} sticker` : `bubble ${side}`;
   return (
-    <div key={key} className={`row ${side}`} id={domId}>
-      <div className={bubbleClass} ref={(bubble) => (bubble === null ? undefined : fillBubble(bubble, msg, locale))}>
+    <div key={key} className={`row ${side}`} id={domId} ref={ref}>
+      <div className={bubbleClass}>
         <AttachmentView att={attachment} media={media} locale={locale} onOpenImage={onOpenImage} />
       </div>
     </div>
   );
 }
 
-/** One message as a component of its own (see drawRow). */
+/** One message, whole, as a component of its own (see drawRow). */
 export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
-  return drawRow(props);
+  const line = { msg: props.msg, side: props.mine ? 'out' : 'in' } as const;
+  return drawRow(props, undefined, (row) => (row === null ? undefined : fillLine(row, line, props.locale)));
 });

@@ -3,6 +3,38 @@ import { followingScroll } from '../search/scroll';
 /** The class that gives a day block its ordinary layout (see `.day` in the stylesheet). */
 export const laidClass = 'laid';
 
+/** What fills a day's rows in, giving back what takes their content out again. */
+type Fill = () => () => void;
+
+/** The fills of day blocks not laid out yet (see fillWhenLaid). */
+const waitingFills = new WeakMap<Element, () => void>();
+
+/**
+ * Fills the rows of `day` (a day block) now when it is laid out, else once it is (see layDay). A
+ * day not laid out draws nothing, so its rows need no content until then: for a long chat, making
+ * every row's bubble, text and meta line before the first frame took a third of the time it took
+ * to show. Gives back what takes the content out again, or forgets a fill still waiting.
+ */
+export function fillWhenLaid(day: Element, fill: Fill): () => void {
+  if (day.classList.contains(laidClass)) return fill();
+  let undo: (() => void) | undefined;
+  waitingFills.set(day, () => {
+    undo = fill();
+  });
+  return () => {
+    waitingFills.delete(day);
+    undo?.();
+  };
+}
+
+/** Gives `day` its ordinary layout, its rows' content filled in first. */
+export function layDay(day: Element): void {
+  const fill = waitingFills.get(day);
+  waitingFills.delete(day);
+  fill?.();
+  day.classList.add(laidClass);
+}
+
 /**
  * How long one piece of the background layout should hold the page, in milliseconds: its batch of
  * days grows while a piece takes less, and shrinks when one takes more than twice as long. Longer
@@ -70,7 +102,7 @@ function holdingView(days: readonly Element[], scroller: HTMLElement, lay: () =>
 export function layDayOf(element: Element | null, scroller: HTMLElement): void {
   const day = element?.parentElement;
   if (!day?.parentElement || day.classList.contains(laidClass)) return;
-  holdingView(Array.from(day.parentElement.children), scroller, () => day.classList.add(laidClass));
+  holdingView(Array.from(day.parentElement.children), scroller, () => layDay(day));
 }
 
 /**
@@ -119,7 +151,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       () => {
         while (next < days.length && days[next]!.classList.contains(laidClass)) next++;
         const end = Math.min(days.length, next + batch);
-        for (; next < end; next++) days[next]!.classList.add(laidClass);
+        for (; next < end; next++) layDay(days[next]!);
         // Laid out now, so the piece's time counts their layout.
         void list.offsetHeight;
         took = performance.now() - now;
@@ -144,7 +176,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   // capture phase of the window, so this comes before the page's own scroll handlers, which then
   // measure what lies below the view with real heights.
   const layNear = () => {
-    for (const day of daysNearView(days, scroller)) day.classList.add(laidClass);
+    for (const day of daysNearView(days, scroller)) layDay(day);
   };
   const onScroll = (event: Event) => {
     if (event.target === scroller) layNear();
@@ -155,7 +187,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   // would come too late for it.
   const layAll = () => {
     const waiting = days.filter((day) => !day.classList.contains(laidClass));
-    if (waiting.length > 0) holdingView(days, scroller, () => waiting.forEach((day) => day.classList.add(laidClass)));
+    if (waiting.length > 0) holdingView(days, scroller, () => waiting.forEach(layDay));
   };
   const onKey = (event: KeyboardEvent) => {
     const selectsAll = event.key.toLowerCase() === 'a' && (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey;

@@ -115,7 +115,7 @@ function metaLine(msg: Message, locale: Locale): HTMLElement {
  * Fills a bubble after its attachment (which React draws) with the message's text block, when it
  * has a text, and the meta line. Gives back what takes the filling out again.
  */
-export function fillBubble(bubble: HTMLElement, msg: Message, locale: Locale): () => void {
+function fillBubble(bubble: HTMLElement, msg: Message, locale: Locale): () => void {
   const text = isNonEmptyText(msg.text) ? textBlock(msg.text) : null;
   const meta = metaLine(msg, locale);
   if (text) bubble.appendChild(text);
@@ -130,7 +130,7 @@ export function fillBubble(bubble: HTMLElement, msg: Message, locale: Locale): (
  * Fills the row of a message without attachment with its bubble: the text block, when it has a
  * text, and the meta line. Gives back what takes the filling out again.
  */
-export function fillRow(row: HTMLElement, msg: Message, side: Side, locale: Locale): () => void {
+function fillRow(row: HTMLElement, msg: Message, side: Side, locale: Locale): () => void {
   const bubble = clone(shapesOf(document).bubbles[side]);
   fillBubble(bubble, msg, locale);
   row.appendChild(bubble);
@@ -138,9 +138,36 @@ export function fillRow(row: HTMLElement, msg: Message, side: Side, locale: Loca
 }
 
 /** Fills a system line with its span of text. Gives back what takes the filling out again. */
-export function fillSystemLine(line: HTMLElement, msg: Message): () => void {
+function fillSystemLine(line: HTMLElement, msg: Message): () => void {
   const span = element('span');
   if (isNonEmptyText(msg.text)) appendInParts(span, msg.text);
   line.appendChild(span);
   return () => span.remove();
+}
+
+/** A message of a day block and the side its bubble stands on. */
+export interface Line {
+  readonly msg: Message;
+  readonly side: Side;
+}
+
+/**
+ * Fills one drawn message (see drawRow): a system line with its text; a row with its bubble; the
+ * bubble of a row with an attachment (which React draws) with what follows the attachment. Gives
+ * back what takes the filling out again.
+ */
+export function fillLine(line: HTMLElement, { msg, side }: Line, locale: Locale): () => void {
+  if (msg.kind === 'system') return fillSystemLine(line, msg);
+  if (!msg.attachment) return fillRow(line, msg, side, locale);
+  return fillBubble(line.firstElementChild as HTMLElement, msg, locale);
+}
+
+/**
+ * Fills the rows of a day block, `lines` in the order of its rows (a separator first is passed
+ * over). Gives back what takes the filling out again.
+ */
+export function fillLines(day: Element, lines: readonly Line[], locale: Locale): () => void {
+  const drawn = (Array.from(day.children) as HTMLElement[]).filter((child) => !child.classList.contains('date-sep'));
+  const undo = drawn.map((line, index) => fillLine(line, lines[index]!, locale));
+  return () => undo.forEach((take) => take());
 }

@@ -40,7 +40,7 @@ function buildChat() {
       return `<div class="row ${side}" id="m${day}-${row}"><div class="bubble ${side}"><div class="text"><span>${text}</span></div>` +
         `<div class="meta"><span class="time">10:0${row}</span></div></div></div>`;
     });
-    return `<div class="day" style="contain-intrinsic-size: auto ${48 * (rows + 1)}px"><div class="date-sep" id="day-${day}"><span>día ${day}</span></div>${lines.join('')}</div>`;
+    return `<div class="day" style="--day-estimate: ${48 * (rows + 1)}px"><div class="date-sep" id="day-${day}"><span>día ${day}</span></div>${lines.join('')}</div>`;
   });
   document.getElementById('app')!.innerHTML = `<div class="chat"><main class="chat-body"><div class="messages">${days.join('')}</div></main></div>`;
 }

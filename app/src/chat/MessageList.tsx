@@ -26,10 +26,12 @@ export const blockLines = 100;
  * Every this many blocks one is a seam (class `seam`): positioned, so that WebKit gives it a render
  * layer of its own. A flash gives the hit a layer, and WebKit finds where a new layer goes by
  * walking the page from it to the next layer: without seams that walk crossed the rest of the chat,
- * some 20 ms at 50,000 messages for every search hit. A layer per block would cost more on every
- * frame than it saves.
+ * some 20 ms at 50,000 messages for every search hit. But the frame in which a flash starts costs
+ * more the more layers the page holds: at 50,000 messages that frame took 4-11 ms after the flash
+ * had started with a seam every 32 blocks, 11-30 ms with one every 8, and 3-5 ms with one every 64,
+ * which walked no longer before it.
  */
-export const seamEvery = 32;
+export const seamEvery = 64;
 
 export interface MessageListProps {
   messages: readonly Message[];

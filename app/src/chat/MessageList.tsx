@@ -56,8 +56,8 @@ export interface MessageListProps {
  * rows) until then; after the first frame every day is laid out in the background from the top
  * (see layOutDays), so a long chat shows at once and then behaves as if it had all been laid out
  * from the start. The rows of a day get their content (bubble, text, meta line) when it is laid
- * out (see fillWhenLaid). Photos and stickers get their address, and voice notes and videos their media
- * elements, only when their day nears the view (see giveMediaNear).
+ * out (see fillWhenLaid). Photos and stickers get their address, and voice notes and videos their
+ * media elements, only when their day nears the view (see giveMediaNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);

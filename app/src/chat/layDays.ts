@@ -10,13 +10,26 @@ type Fill = () => () => void;
 const waitingFills = new WeakMap<Element, () => void>();
 
 /**
- * Fills the rows of `day` (a day block) now when it is laid out, else once it is (see layDay). A
- * day not laid out draws nothing, so its rows need no content until then: for a long chat, making
- * every row's bubble, text and meta line before the first frame took a third of the time it took
- * to show. Gives back what takes the content out again, or forgets a fill still waiting.
+ * Keeps the separator and rows of `day` (a day block not laid out yet) out of the page until layDay
+ * lets them in: the block gets a shadow root without a slot, so they stay in the document (ids,
+ * order, text) but WebKit neither styles nor lays them out, and the block stands in for its
+ * estimated height (see `.day` in the stylesheet). Hidden by `display: none` instead, every row was
+ * still styled: at 50,000 messages the first style and layout took 130-280 ms, against 30-60 ms so.
+ */
+export function holdBack(day: Element): void {
+  if (!day.classList.contains(laidClass) && day.shadowRoot === null) day.attachShadow({ mode: 'open' });
+}
+
+/**
+ * Fills the rows of `day` (a day block) now when it is laid out, else once it is (see layDay), and
+ * until then holds them back. A day not laid out draws nothing, so its rows need no content until
+ * then: for a long chat, making every row's bubble, text and meta line before the first frame took
+ * a third of the time it took to show. Gives back what takes the content out again, or forgets a
+ * fill still waiting.
  */
 export function fillWhenLaid(day: Element, fill: Fill): () => void {
   if (day.classList.contains(laidClass)) return fill();
+  holdBack(day);
   let undo: (() => void) | undefined;
   waitingFills.set(day, () => {
     undo = fill();
@@ -27,11 +40,13 @@ export function fillWhenLaid(day: Element, fill: Fill): () => void {
   };
 }
 
-/** Gives `day` its ordinary layout, its rows' content filled in first. */
+/** Gives `day` its ordinary layout, its rows' content filled in first and then let into the page. */
 export function layDay(day: Element): void {
+  if (day.classList.contains(laidClass)) return;
   const fill = waitingFills.get(day);
   waitingFills.delete(day);
   fill?.();
+  day.shadowRoot?.append(day.ownerDocument.createElement('slot'));
   day.classList.add(laidClass);
 }
 
@@ -111,9 +126,9 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * every one has its ordinary layout. A long chat so draws its first screen at once, and the rest
  * follows within seconds without holding the page.
  *
- * Until then a day stands in for its estimated height and draws nothing; the stylesheet leaves its
- * separator and rows out of the page's style, which for a long chat costs WebKit more than anything
- * else on opening. So every day is laid out before it can be seen: the days near the view here, at
+ * Until then a day stands in for its estimated height and draws nothing; its separator and rows are
+ * left out of the page's style (see fillWhenLaid), which for a long chat costs WebKit more than
+ * anything else on opening. So every day is laid out before it can be seen: the days near the view here, at
  * every scroll and when the window changes size; a day that a search hit or a date jump goes to
  * through `layDayOf`; every day before a copy or a selection of everything. When a day is laid
  * out above the view, `scroller` is moved by the same amount in the same task, so what is on the

@@ -34,8 +34,13 @@ function numbersFirst<T extends number | string>(keys: Iterable<T>): T[] {
  */
 export function buildDateIndex(messages: readonly { readonly ts?: unknown }[]): DateIndex {
   const years = new Map<number | string, Map<number, string>>();
+  let lastMonth = '';
   for (const { ts } of messages) {
     if (typeof ts !== 'string' || ts === '') continue;
+    // A month's messages follow one another: one written with the last one's year and month adds nothing.
+    const yearAndMonth = ts.slice(0, 7);
+    if (yearAndMonth === lastMonth) continue;
+    lastMonth = yearAndMonth;
     const yearText = ts.slice(0, 4);
     const monthText = ts.slice(5, 7);
     const year = digits.test(yearText) ? Number(yearText) : yearText;

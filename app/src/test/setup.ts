@@ -9,4 +9,5 @@ afterEach(() => {
   delete window.__zelvanto;
   document.documentElement.removeAttribute('style');
   document.documentElement.removeAttribute('data-skin');
+  document.documentElement.removeAttribute('data-bubble-blur');
 });

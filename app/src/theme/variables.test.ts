@@ -77,6 +77,16 @@ describe('applyThemeVariables', () => {
     expect(after['--wa-bg']).toBe('#0b141a');
   });
 
+  test.each([
+    { case: 'a theme that blurs', theme: carriedTheme('mist', [palette('day', 'light', {}, 0)], { metrics: { 'bubble-blur': 1.5 } }), paletteId: 'day', blurs: true },
+    { case: 'a zero blur', theme: zelvantochat, paletteId: 'crema', blurs: false },
+    { case: 'no blur', theme: classic, paletteId: 'claro', blurs: false },
+  ])('$case: the document element is marked as blurring: $blurs', ({ theme, paletteId, blurs }) => {
+    document.documentElement.toggleAttribute('data-bubble-blur', !blurs);
+    applyThemeVariables(theme, paletteId);
+    expect(document.documentElement.hasAttribute('data-bubble-blur')).toBe(blurs);
+  });
+
   test('an unknown palette leaves no theme property, other inline styles stay', () => {
     document.documentElement.style.setProperty('color', 'red');
     applyThemeVariables(classic, 'claro');

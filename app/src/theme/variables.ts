@@ -64,12 +64,20 @@ export function themeVariables(theme: Theme | undefined | null, paletteId: strin
   return { set, unset: themeProperties };
 }
 
-/** Leaves exactly the chosen palette's and theme's properties inline; the stylesheet supplies the rest. */
+/** The document element's attribute present while the theme's bubbles blur what lies behind them. */
+export const bubbleBlurAttribute = 'data-bubble-blur';
+
+/**
+ * Leaves exactly the chosen palette's and theme's properties inline; the stylesheet supplies the
+ * rest. Marks the document element with `bubbleBlurAttribute` when the theme's blur is not zero.
+ */
 export function applyThemeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): void {
   const { set, unset } = themeVariables(theme, paletteId);
-  const style = document.documentElement.style;
-  for (const name of unset) style.removeProperty(name);
-  for (const [name, value] of set) style.setProperty(name, value);
+  const root = document.documentElement;
+  for (const name of unset) root.style.removeProperty(name);
+  for (const [name, value] of set) root.style.setProperty(name, value);
+  const blur = set.get('--bubble-blur');
+  root.toggleAttribute(bubbleBlurAttribute, blur !== undefined && parseFloat(blur) !== 0);
 }
 
 export function systemPrefersDark(): boolean {

@@ -5,10 +5,11 @@
 import { afterAll, beforeAll, expect, test } from 'vitest';
 import { launchChromium, type Chromium } from './chromium';
 import { servePage, type PageServer } from './pageServer';
-import type { layDayOf, layOutDays } from '../../src/chat/layDays';
+import type { holdBack, layDayOf, layOutDays } from '../../src/chat/layDays';
 
 declare global {
   interface Window {
+    holdBack: typeof holdBack;
     layOutDays: typeof layOutDays;
     layDayOf: typeof layDayOf;
   }
@@ -43,6 +44,7 @@ function buildChat() {
     return `<div class="day" style="--day-estimate: ${48 * (rows + 1)}px"><div class="date-sep" id="day-${day}"><span>día ${day}</span></div>${lines.join('')}</div>`;
   });
   document.getElementById('app')!.innerHTML = `<div class="chat"><main class="chat-body"><div class="messages">${days.join('')}</div></main></div>`;
+  document.querySelectorAll('.messages > .day').forEach(window.holdBack);
 }
 
 async function openPage() {

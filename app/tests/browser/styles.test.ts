@@ -90,11 +90,25 @@ async function freshPage(width = 1000) {
   await page.goto(`${origin}/`, { waitUntil: 'load' });
 }
 
-/** Sets the given custom properties inline on the document element, as the theme code does. */
+/**
+ * Sets the given custom properties inline on the document element, and marks it for a blur that is
+ * not zero, as the theme code does.
+ */
 async function applyInline(properties: Record<string, string>) {
   await page.evaluate((entries) => {
-    for (const [name, value] of entries) document.documentElement.style.setProperty(name, value);
+    for (const [name, value] of entries) {
+      document.documentElement.style.setProperty(name, value);
+      if (name === '--bubble-blur') document.documentElement.toggleAttribute('data-bubble-blur', parseFloat(value) !== 0);
+    }
   }, Object.entries(properties));
+}
+
+/** Takes every theme property and the blur's mark off the document element. */
+async function removeTheme() {
+  await page.evaluate((names) => {
+    names.forEach((name) => document.documentElement.style.removeProperty(name));
+    document.documentElement.removeAttribute('data-bubble-blur');
+  }, [...themeProperties]);
 }
 
 async function computed(selector: string, properties: string[], pseudo?: string) {
@@ -180,21 +194,22 @@ describe('message column', () => {
     await page.evaluate(() => document.getElementById('m1')!.classList.remove('flash'));
   });
 
+  // The theme code marks the document element when the theme's blur is not zero.
   test.each([
-    ['no metrics: square top-left corner, no border, no blur', {}, '0px', '0px', 'none'],
-    ['a zero blur is no filter at all', { '--bubble-blur': '0px' }, '0px', '0px', 'none'],
+    ['no metrics: square top-left corner, no border, no blur', {}, false, '0px', '0px', 'none'],
+    ['a blur the document element is not marked for is no filter at all', { '--bubble-blur': '4px' }, false, '0px', '0px', 'none'],
     [
       'the theme metrics',
       { '--bubble-in-radius': '18px', '--bubble-border-width': '2px', '--bubble-blur': '4px' },
+      true,
       '18px',
       '2px',
       'blur(4px)',
     ],
-  ])('%s', async (_, metrics, inRadius, borderWidth, blur) => {
-    await page.evaluate((names) => names.forEach((name) => document.documentElement.style.removeProperty(name)), [
-      ...themeProperties,
-    ]);
+  ])('%s', async (_, metrics, marked, inRadius, borderWidth, blur) => {
+    await removeTheme();
     await applyInline(metrics);
+    await page.evaluate((marked) => document.documentElement.toggleAttribute('data-bubble-blur', marked), marked);
     expect(await computed('#in', ['border-top-left-radius', 'border-top-right-radius', 'border-top-width'])).toEqual({
       'border-top-left-radius': inRadius,
       'border-top-right-radius': '8px',
@@ -270,9 +285,7 @@ describe('theme properties', () => {
       },
       '0.08',
     );
-    await page.evaluate((names) => names.forEach((name) => document.documentElement.style.removeProperty(name)), [
-      ...themeProperties,
-    ]);
+    await removeTheme();
     await expectLook(classicLook, '0.045');
   });
 

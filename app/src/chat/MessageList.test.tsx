@@ -129,8 +129,9 @@ test('a video made and let go stays first in its bubble', () => {
   expect(parts()).toEqual(['span.video', 'div.text', 'div.meta']);
 });
 
-// A day not laid out yet draws nothing, and its rows wait for their content: once the day is laid
-// out, each row holds what it was drawn with last, once.
+// A day not laid out yet draws nothing (its rows are held back from the page: a shadow root
+// without a slot), and its rows wait for their content: once the day is laid out, its rows are let
+// in and each holds what it was drawn with last, once.
 test('rows are filled when their day is laid out, once, as they were drawn last', () => {
   const list: Message[] = [
     { id: 1, ts: '2024-03-05T09:00:00', sender: 'Ana', kind: 'text', text: 'hola', edited: true },
@@ -143,7 +144,11 @@ test('rows are filled when their day is laid out, once, as they were drawn last'
   const missing = '<div class="media-missing">📎 File not found: foto.jpg</div>';
   view.rerender(draw(list, 'en'));
   expect(['m1', 'm2', 'm3'].map(inside)).toEqual(['', '', `<div class="bubble out">${missing}</div>`]);
+  const day = view.container.querySelector('.day')!;
+  const letIn = () => day.shadowRoot?.querySelector('slot') !== null;
+  expect([day.shadowRoot !== null, letIn()]).toEqual([true, false]);
   layEveryDay(view.container);
+  expect(letIn()).toBe(true);
   expect(['m1', 'm2', 'm3'].map(inside)).toEqual([
     '<div class="bubble out"><div class="text"><span>hola</span></div><div class="meta"><span class="edited">edited</span><span class="time">09:00</span></div></div>',
     '<span>Luis cambió el asunto</span>',

@@ -43,7 +43,9 @@ async function renderHome() {
   render(<DesktopRoot />);
   // loadLibrary has answered once it read the index or found none.
   await waitFor(() => expect(disk.sent('fs.exists').length).toBeGreaterThan(0));
-  await act(async () => {});
+  // Its answer may come after waitFor has let go, and React then draws the list in a task of its
+  // own: a timer's turn inside act lets both happen before the test looks.
+  await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
 async function importFile(path: string) {

@@ -127,12 +127,12 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * follows within seconds without holding the page.
  *
  * Until then a day stands in for its estimated height and draws nothing; its separator and rows are
- * left out of the page's style (see fillWhenLaid), which for a long chat costs WebKit more than
- * anything else on opening. So every day is laid out before it can be seen: the days near the view here, at
- * every scroll and when the window changes size; a day that a search hit or a date jump goes to
- * through `layDayOf`; every day before a copy or a selection of everything. When a day is laid
- * out above the view, `scroller` is moved by the same amount in the same task, so what is on the
- * screen stays where it is. While the view is moving the background work waits.
+ * left out of the page's style (see holdBack), which for a long chat costs WebKit more than
+ * anything else on opening. So every day is laid out before it can be seen: the days near the view
+ * here, at every scroll and when the window changes size; a day that a search hit or a date jump
+ * goes to through `layDayOf`; every day before a copy or a selection of everything. When a day is
+ * laid out above the view, `scroller` is moved by the same amount in the same task, so what is on
+ * the screen stays where it is. While the view is moving the background work waits.
  *
  * Returns a function that stops the work; the days already laid keep their layout.
  */

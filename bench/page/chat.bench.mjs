@@ -6,11 +6,12 @@
 // innerHTML without any stylesheet (bare floor) and with the stylesheet
 // (styled floor); and the time of one scroll over 10 screens. On the largest
 // chat also one search keystroke (the input event to the counter drawn) and a
-// hit step (the press to the painted frame in which the flash starts). Then the
-// first paint of 5k messages of which many are voice notes and videos. Last, a
-// chat holding one message of 10 MB (a text, a link without blanks, a system
-// line): the press to the chat answering a click. Prints figures and ratios;
-// asserts nothing.
+// hit step (the press to the painted frame in which the flash starts), against
+// the web view's own first frame after a pause (one attribute changed, timed the
+// same way). Then the first paint of 5k messages of which many are voice notes
+// and videos. Last, a chat holding one message of 10 MB (a text, a link without
+// blanks, a system line): the press to the chat answering a click. Prints
+// figures and ratios; asserts nothing.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node chat.bench.mjs
 //   (ZELVANTO_BENCH_SIZES=5000,20000,50000, ZELVANTO_BENCH_MEDIA=1 and ZELVANTO_BENCH_HUGE=1
@@ -137,6 +138,9 @@ async function measureSearch(app) {
       else requestAnimationFrame(wait);
     })();`, [text]);
   await type('ll');
+  // That query's frames are drawn before the measured ones start: the first flash in a web process
+  // takes the web view 60-190 ms more than any later one, and the next keystroke would wait for it.
+  await runAsync('setTimeout(arguments[0], 1500)');
   const keystrokes = [];
   for (const query of ['llam', 'lluv', 'cerr', 'foto']) keystrokes.push(await type(query));
   // The flash has started once its animation has begun and that frame is done.
@@ -154,8 +158,19 @@ async function measureSearch(app) {
       const t0 = performance.now();
       next.click();`));
   }
+  // The web view's own floor for a step, timed the same way: after the same pause, one attribute
+  // changed on the page and the frame that follows done. After a pause WebKitGTK draws its next
+  // frame only a frame's interval after the change, whatever the change is.
+  const frames = [];
+  for (let i = 0; i < 5; i++) {
+    await runAsync('setTimeout(arguments[0], 1500)');
+    frames.push(await runAsync(`const done = arguments[0];
+      const t0 = performance.now();
+      document.querySelector('.search-count').dataset.benchFrame = String(t0);
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0)));`));
+  }
   await app.click('.searchbar .search-close');
-  return { keystroke: median(keystrokes), step: median(steps) };
+  return { keystroke: median(keystrokes), step: median(steps), frame: median(frames) };
 }
 
 // The markup of the list as the page drew it, kept in the page for the floors.
@@ -317,6 +332,8 @@ try {
   console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
   console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
     `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms)`);
+  console.log(`the web view's first frame after a pause, one attribute changed: ${ms(search.frame, 0)} ms ` +
+    `(the floor of a hit step; the step is ${ms(search.step - search.frame, 0)} ms over it)`);
   if (media) {
     console.log(`${mediaCount} messages, one in 3 a voice note and one in 10 a video: first paint ${ms(media.firstPaint, 0)} ms, ` +
       `all laid out ${ms(media.laid, 0)} ms`);

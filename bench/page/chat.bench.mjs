@@ -159,8 +159,8 @@ async function measureSearch(app) {
       next.click();`));
   }
   // The web view's own floor for a step, timed the same way: after the same pause, one attribute
-  // changed on the page and the frame that follows done. After a pause WebKitGTK draws its next
-  // frame only a frame's interval after the change, whatever the change is.
+  // changed on the page and the frame that follows done. The next frame comes up to a frame's
+  // interval after any change, and a whole one once the web view has stopped drawing frames.
   const frames = [];
   for (let i = 0; i < 5; i++) {
     await runAsync('setTimeout(arguments[0], 1500)');

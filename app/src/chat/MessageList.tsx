@@ -103,6 +103,8 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
     );
   };
   let previousDay = '';
+  // A chat has a few senders and many messages: each sender's name is compared with the user's once.
+  const mineBySender = new Map<string | null | undefined, boolean>();
   messages.forEach((msg, index) => {
     const day = dayOf(msg.ts);
     if (day !== '' && day !== previousDay) {
@@ -122,7 +124,11 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       lines = [];
       runStart = index;
     }
-    const mine = senderKey(msg.sender) === me;
+    let mine = mineBySender.get(msg.sender);
+    if (mine === undefined) {
+      mine = senderKey(msg.sender) === me;
+      mineBySender.set(msg.sender, mine);
+    }
     run.push(drawRow({ msg, media, mine, domId: `m${msg.id}`, locale, onOpenImage }, `m${index}`));
     lines.push({ msg, side: mine ? 'out' : 'in' });
   });

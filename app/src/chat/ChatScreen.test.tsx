@@ -17,7 +17,7 @@ function message(ts: string, fields: Record<string, unknown> = {}) {
   return { id: nextId++, ts, sender: 'Ana', kind: 'text', text: 'hola', ...fields };
 }
 
-function chat(props: Partial<ComponentProps<typeof ChatScreen>> = {}) {
+function chat(props: Partial<ComponentProps<typeof ChatScreen>> = {}, { laid = true } = {}) {
   const all: ComponentProps<typeof ChatScreen> = {
     messages: [],
     media,
@@ -34,7 +34,7 @@ function chat(props: Partial<ComponentProps<typeof ChatScreen>> = {}) {
     ...props,
   };
   const view = render(<ChatScreen {...all} />);
-  layEveryDay(view.container);
+  if (laid) layEveryDay(view.container);
   const root = view.container.firstElementChild as HTMLElement;
   const body = root.querySelector('main.chat-body') as HTMLElement;
   return { ...view, root, body, props: all };
@@ -385,8 +385,8 @@ describe('search', () => {
     message('2024-03-07T09:01:00', { id: 7, text: 'y hola' }),
   ];
 
-  function openSearch(messages: unknown[] = hola) {
-    const view = chat({ messages });
+  function openSearch(messages: unknown[] = hola, laid = true) {
+    const view = chat({ messages }, { laid });
     fireEvent.click(screen.getByLabelText('Buscar'));
     const input = view.root.querySelector<HTMLInputElement>('.searchbar input')!;
     const count = () => view.root.querySelector('.search-count')!.textContent;
@@ -436,6 +436,17 @@ describe('search', () => {
     type('hola ');
     expect(count()).toBe('1/5');
     expect(ids().at(-1)).toBe('m1');
+  });
+
+  // Right after opening (no time has passed) the rows of a day not laid out have no ids yet.
+  test('a hit in a day not laid out yet: its rows are named and the day laid out before the view goes there', () => {
+    const { type, ids, root } = openSearch(hola, false);
+    const day = root.querySelectorAll('.messages > .day')[2]!;
+    expect([day.classList.contains('laid'), day.querySelector('[id^="m"]')]).toEqual([false, null]);
+    type('ohla');
+    expect(ids()).toEqual(['m6']);
+    expect(day.classList.contains('laid')).toBe(true);
+    expect(root.querySelector('.flash')).toBe(day.querySelector('#m6'));
   });
 
   test.each([

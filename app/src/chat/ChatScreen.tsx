@@ -12,7 +12,7 @@ import { scrollToElement, scrollToEnd } from '../search/scroll';
 import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } from '../search/search';
 import { SearchBar } from '../search/SearchBar';
 import { SettingsSheet } from '../settings/SettingsSheet';
-import { layDayOf } from './layDays';
+import { layDayOf, nameEveryRow } from './layDays';
 import { MessageList } from './MessageList';
 import { readMessages } from './messages';
 import { isNonEmptyText, textList } from '../values';
@@ -92,8 +92,10 @@ export function ChatScreen({
   const openImage = useCallback((src: string) => setLightboxSrc(src), []);
   const closeImage = useCallback(() => setLightboxSrc(null), []);
   const closeDate = useCallback(() => setDateOpen(false), []);
-  // A day not laid out yet draws nothing and has no place to scroll to: it is laid out first.
+  // A row may wait for its id, and a day not laid out yet draws nothing and has no place to scroll
+  // to: every row is named and the day laid out first.
   const goTo = (id: string, flash = false) => {
+    nameEveryRow();
     if (body.current) layDayOf(document.getElementById(id), body.current);
     scrollToElement(id, flash);
   };

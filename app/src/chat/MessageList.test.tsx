@@ -4,6 +4,7 @@ import { playerAt } from './nearMedia';
 import { layEveryDay } from '../test/dom';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
+import { nameEveryRow } from './layDays';
 import { blockLines, MessageList } from './MessageList';
 
 const media = new DesktopMedia('0123456789abcdef', []);
@@ -65,7 +66,11 @@ test.each([
   const column = container.querySelector('.messages')!;
   // The first block is a seam, and the next only after many more blocks than these.
   expect(Array.from(column.children, (day) => day.className)).toEqual(days.map((_, k) => (k === 0 ? 'day seam' : 'day')));
-  expect(Array.from(column.children, (day) => Array.from(day.children, (child) => `${child.className}#${child.id}`))).toEqual(days);
+  const drawn = () => Array.from(column.children, (day) => Array.from(day.children, (child) => `${child.className}#${child.id}`));
+  // The rows of a day not laid out wait for their ids; the separators have theirs at once.
+  expect(drawn()).toEqual(days.map((day) => day.map((line) => (line.startsWith('date-sep') ? line : line.replace(/#.*/, '#')))));
+  nameEveryRow();
+  expect(drawn()).toEqual(days);
   // A look-up by id finds a day's first separator.
   const first = days.findIndex((day) => day[0] === 'date-sep#day-2024-03-05');
   expect(document.getElementById('day-2024-03-05')).toBe(column.children[first]!.firstElementChild);
@@ -140,18 +145,43 @@ test('rows are filled when their day is laid out, once, as they were drawn last'
   ];
   const draw = (messages: Message[], locale: 'es' | 'en') => <MessageList messages={messages} media={media} meSender="Ana" locale={locale} onOpenImage={() => {}} />;
   const view = render(draw(list, 'es'));
-  const inside = (id: string) => view.container.querySelector(`#${id}`)!.innerHTML;
+  const day = view.container.querySelector('.day')!;
+  const rows = () => Array.from(day.children).slice(1);
   const missing = '<div class="media-missing">📎 File not found: foto.jpg</div>';
   view.rerender(draw(list, 'en'));
-  expect(['m1', 'm2', 'm3'].map(inside)).toEqual(['', '', `<div class="bubble out">${missing}</div>`]);
-  const day = view.container.querySelector('.day')!;
+  expect(rows().map((row) => [row.id, row.innerHTML])).toEqual([
+    ['', ''],
+    ['', ''],
+    ['', `<div class="bubble out">${missing}</div>`],
+  ]);
   const letIn = () => day.shadowRoot?.querySelector('slot') !== null;
   expect([day.shadowRoot !== null, letIn()]).toEqual([true, false]);
   layEveryDay(view.container);
   expect(letIn()).toBe(true);
+  expect(rows().map((row) => row.id)).toEqual(['m1', 'm2', 'm3']);
+  const inside = (id: string) => view.container.querySelector(`#${id}`)!.innerHTML;
   expect(['m1', 'm2', 'm3'].map(inside)).toEqual([
     '<div class="bubble out"><div class="text"><span>hola</span></div><div class="meta"><span class="edited">edited</span><span class="time">09:00</span></div></div>',
     '<span>Luis cambió el asunto</span>',
     `<div class="bubble out">${missing}<div class="text"><span>mira</span></div><div class="meta"><span class="time">09:02</span></div></div>`,
   ]);
+});
+
+// The rows of days not laid out get their ids shortly after the first frame, without any layout.
+test('rows get their ids in the background after the first frame, their days still held back', () => {
+  vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout', 'performance'] });
+  try {
+    // Three days of one block each: a separator and its rows.
+    const list = Array.from({ length: 3 * (blockLines - 1) }, (_, k) => at(k, `2024-03-0${1 + Math.floor(k / (blockLines - 1))}T09:00:00`));
+    const { container } = render(<MessageList messages={list} media={media} meSender="Ana" onOpenImage={() => {}} />);
+    const ids = () => Array.from(container.querySelectorAll('.row'), (row) => row.id);
+    expect(new Set(ids())).toEqual(new Set(['']));
+    // The tasks after the first frame name every row and lay out the first day.
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersToNextTimer();
+    expect(ids()).toEqual(list.map((msg) => `m${msg.id}`));
+    expect(Array.from(container.querySelectorAll('.day'), (day) => day.classList.contains('laid'))).toEqual([true, false, false]);
+  } finally {
+    vi.useRealTimers();
+  }
 });

@@ -4,7 +4,7 @@ import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { fillWhenLaid, layOutDays } from './layDays';
 import { drawRow } from './MessageRow';
-import { fillLines, type Line } from './rowContent';
+import { fillLines, nameLines, type Line } from './rowContent';
 import { giveMediaNear } from './nearMedia';
 import { senderKey } from './people';
 
@@ -56,7 +56,8 @@ export interface MessageListProps {
  * rows) until then; after the first frame every day is laid out in the background from the top
  * (see layOutDays), so a long chat shows at once and then behaves as if it had all been laid out
  * from the start. The rows of a day get their content (bubble, text, meta line) when it is laid
- * out (see fillWhenLaid). Photos and stickers get their address, and voice notes and videos their
+ * out, and their ids then or shortly after the first frame, whichever comes first (see
+ * fillWhenLaid). Photos and stickers get their address, and voice notes and videos their
  * media elements, only when their day nears the view (see giveMediaNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
@@ -95,7 +96,14 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
     if (run.length === 0) return;
     const size = { '--day-estimate': `${lineHeightEstimate * run.length}px` } as CSSProperties;
     const filled = lines;
-    const fill = (day: HTMLDivElement | null) => (day === null ? undefined : fillWhenLaid(day, () => fillLines(day, filled, locale)));
+    const fill = (day: HTMLDivElement | null) =>
+      day === null
+        ? undefined
+        : fillWhenLaid(
+            day,
+            () => fillLines(day, filled, locale),
+            () => nameLines(day, filled),
+          );
     days.push(
       <div key={`g${runStart}`} className={days.length % seamEvery === 0 ? 'day seam' : 'day'} style={size} ref={fill}>
         {run}
@@ -129,7 +137,8 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
       mine = senderKey(msg.sender) === me;
       mineBySender.set(msg.sender, mine);
     }
-    run.push(drawRow({ msg, media, mine, domId: `m${msg.id}`, locale, onOpenImage }, `m${index}`));
+    // Drawn without its id, which comes later (see fillWhenLaid).
+    run.push(drawRow({ msg, media, mine, locale, onOpenImage }, `m${index}`));
     lines.push({ msg, side: mine ? 'out' : 'in' });
   });
   endRun();

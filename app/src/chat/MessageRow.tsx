@@ -20,8 +20,13 @@ export interface MessageRowProps {
  * once when the day is laid out, and fills them again whenever it draws them again. A long chat so
  * costs React one element for most rows. Used by the list as a plain function, which spares every
  * row a component of its own; `key` is its key there, and `ref` is given the drawn message's element.
+ * Without `domId` the element is drawn without an id, which the list gives it later (see nameLines).
  */
-export function drawRow({ msg, media, mine, domId, locale, onOpenImage }: MessageRowProps, key?: Key, ref?: Ref<HTMLDivElement>): ReactElement {
+export function drawRow(
+  { msg, media, mine, domId, locale, onOpenImage }: Omit<MessageRowProps, 'domId'> & { domId?: string },
+  key?: Key,
+  ref?: Ref<HTMLDivElement>,
+): ReactElement {
   if (msg.kind === 'system') return <div key={key} className="system" id={domId} ref={ref} />;
   const side = mine ? 'out' : 'in';
   const { attachment } = msg;

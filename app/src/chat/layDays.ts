@@ -9,6 +9,9 @@ type Fill = () => () => void;
 /** The fills of day blocks not laid out yet (see fillWhenLaid). */
 const waitingFills = new WeakMap<Element, () => void>();
 
+/** What gives the rows of a day block their ids, for the blocks whose rows have none yet. */
+const unnamedDays = new Map<Element, () => void>();
+
 /**
  * Keeps the separator and rows of `day` (a day block not laid out yet) out of the page until layDay
  * lets them in: the block gets a shadow root without a slot, so they stay in the document (ids,
@@ -24,25 +27,51 @@ export function holdBack(day: Element): void {
  * Fills the rows of `day` (a day block) now when it is laid out, else once it is (see layDay), and
  * until then holds them back. A day not laid out draws nothing, so its rows need no content until
  * then: for a long chat, making every row's bubble, text and meta line before the first frame took
- * a third of the time it took to show. Gives back what takes the content out again, or forgets a
- * fill still waiting.
+ * a third of the time it took to show. `name` gives the rows their ids: at once when the day is
+ * laid out, else when it is laid out, shortly after the first frame (see layOutDays) or before the
+ * page looks a row up (see nameEveryRow), whichever comes first. Gives back what takes the content
+ * out again, or forgets a fill and a naming still waiting.
  */
-export function fillWhenLaid(day: Element, fill: Fill): () => void {
-  if (day.classList.contains(laidClass)) return fill();
+export function fillWhenLaid(day: Element, fill: Fill, name: () => void): () => void {
+  if (day.classList.contains(laidClass)) {
+    name();
+    return fill();
+  }
   holdBack(day);
+  unnamedDays.set(day, name);
   let undo: (() => void) | undefined;
   waitingFills.set(day, () => {
     undo = fill();
   });
   return () => {
     waitingFills.delete(day);
+    unnamedDays.delete(day);
     undo?.();
   };
+}
+
+/** Gives the rows of `day` their ids, when they wait for them (see fillWhenLaid). */
+export function nameDay(day: Element): void {
+  const name = unnamedDays.get(day);
+  if (name === undefined) return;
+  unnamedDays.delete(day);
+  name();
+}
+
+/**
+ * Gives every row still without its id its id, at once: whatever looks a message up by its id
+ * (a search hit, a date jump) calls this first.
+ */
+export function nameEveryRow(): void {
+  const waiting = Array.from(unnamedDays.values());
+  unnamedDays.clear();
+  waiting.forEach((name) => name());
 }
 
 /** Gives `day` its ordinary layout, its rows' content filled in first and then let into the page. */
 export function layDay(day: Element): void {
   if (day.classList.contains(laidClass)) return;
+  nameDay(day);
   const fill = waitingFills.get(day);
   waitingFills.delete(day);
   fill?.();
@@ -57,6 +86,12 @@ export function layDay(day: Element): void {
  * the more days wait); the work waits whenever the view moves, so scrolling does not feel it.
  */
 export const layStepMs = 50;
+
+/**
+ * How long one piece of the background naming (see layOutDays) should hold the page, in
+ * milliseconds: at 50,000 messages every id takes some 150-200 ms in all.
+ */
+const nameStepMs = 10;
 
 /** How long the view must have stayed where it is before the background layout goes on. */
 const stillMs = 150;
@@ -134,6 +169,10 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * laid out above the view, `scroller` is moved by the same amount in the same task, so what is on
  * the screen stays where it is. While the view is moving the background work waits.
  *
+ * The rows of a day not laid out get their ids in the background too, from the top after the first
+ * frame, in short pieces whether the view moves or not (giving ids costs WebKit no layout): giving
+ * every row its id before the first frame made up a third of the time a long chat took to show.
+ *
  * Returns a function that stops the work; the days already laid keep their layout.
  */
 export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = layStepMs): () => void {
@@ -186,6 +225,19 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       timer = window.setTimeout(step, 0);
     });
   };
+  let nextName = 0;
+  let nameFrame = 0;
+  let nameTimer: number | undefined;
+  const nameSome = () => {
+    const start = performance.now();
+    while (nextName < days.length && performance.now() - start < nameStepMs) nameDay(days[nextName++]!);
+    if (nextName < days.length) nameAfterFrame();
+  };
+  const nameAfterFrame = () => {
+    nameFrame = window.requestAnimationFrame(() => {
+      nameTimer = window.setTimeout(nameSome, 0);
+    });
+  };
   // The days a scroll brings into view are laid out in the frame of its scroll event, before they
   // are drawn. From the day at the view's top down, so nothing above the view changes. Heard in the
   // capture phase of the window, so this comes before the page's own scroll handlers, which then
@@ -213,6 +265,8 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   const stop = () => {
     window.cancelAnimationFrame(frame);
     window.clearTimeout(timer);
+    window.cancelAnimationFrame(nameFrame);
+    window.clearTimeout(nameTimer);
     window.removeEventListener('scroll', onScroll, { capture: true });
     window.removeEventListener('resize', layNear);
     document.removeEventListener('copy', layAll, { capture: true });
@@ -224,6 +278,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   document.addEventListener('copy', layAll, { capture: true });
   document.addEventListener('keydown', onKey, { capture: true });
   // The background work starts once the first frame is drawn, so it never holds that frame up.
+  nameAfterFrame();
   afterFrame();
   return stop;
 }

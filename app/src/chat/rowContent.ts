@@ -167,7 +167,27 @@ export function fillLine(line: HTMLElement, { msg, side }: Line, locale: Locale)
  * over). Gives back what takes the filling out again.
  */
 export function fillLines(day: Element, lines: readonly Line[], locale: Locale): () => void {
-  const drawn = (Array.from(day.children) as HTMLElement[]).filter((child) => !child.classList.contains('date-sep'));
-  const undo = drawn.map((line, index) => fillLine(line, lines[index]!, locale));
+  const undo = drawnLines(day).map((line, index) => fillLine(line, lines[index]!, locale));
   return () => undo.forEach((take) => take());
+}
+
+/** The drawn messages of a day block, in order: its children but a separator. */
+function drawnLines(day: Element): HTMLElement[] {
+  return (Array.from(day.children) as HTMLElement[]).filter((child) => !child.classList.contains('date-sep'));
+}
+
+/** The element id of a message's row or system line: the letter m and the message's id. */
+const lineId = (msg: Message) => `m${msg.id}`;
+
+/**
+ * Gives the rows of a day block, `lines` in the order of its rows, their element ids (see
+ * lineId). The chat's list draws its rows without them and names a day's rows later (see
+ * fillWhenLaid): giving 50,000 rows their ids costs WebKit some 150-200 ms, a third of the first
+ * frame of such a chat.
+ */
+export function nameLines(day: Element, lines: readonly Line[]): void {
+  drawnLines(day).forEach((line, index) => {
+    const id = lineId(lines[index]!.msg);
+    if (line.id !== id) line.id = id;
+  });
 }

@@ -12,7 +12,7 @@ import { scrollToElement, scrollToEnd } from '../search/scroll';
 import { buildSearchCorpus, hitsIn, isSearchable, stepHit, type SearchCorpus } from '../search/search';
 import { SearchBar } from '../search/SearchBar';
 import { SettingsSheet } from '../settings/SettingsSheet';
-import { layDayOf, nameEveryRow } from './layDays';
+import { layDayOf, nameRowsWithId } from './layDays';
 import { MessageList } from './MessageList';
 import { readMessages } from './messages';
 import { isNonEmptyText, textList } from '../values';
@@ -93,9 +93,9 @@ export function ChatScreen({
   const closeImage = useCallback(() => setLightboxSrc(null), []);
   const closeDate = useCallback(() => setDateOpen(false), []);
   // A row may wait for its id, and a day not laid out yet draws nothing and has no place to scroll
-  // to: every row is named and the day laid out first.
+  // to: the rows to bear the id are named and the day laid out first.
   const goTo = (id: string, flash = false) => {
-    nameEveryRow();
+    nameRowsWithId(id);
     if (body.current) layDayOf(document.getElementById(id), body.current);
     scrollToElement(id, flash);
   };

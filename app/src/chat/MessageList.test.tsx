@@ -4,7 +4,7 @@ import { playerAt } from './nearMedia';
 import { layEveryDay } from '../test/dom';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
-import { nameEveryRow } from './layDays';
+import { nameDay } from './layDays';
 import { blockLines, MessageList } from './MessageList';
 
 const media = new DesktopMedia('0123456789abcdef', []);
@@ -69,7 +69,7 @@ test.each([
   const drawn = () => Array.from(column.children, (day) => Array.from(day.children, (child) => `${child.className}#${child.id}`));
   // The rows of a day not laid out wait for their ids; the separators have theirs at once.
   expect(drawn()).toEqual(days.map((day) => day.map((line) => (line.startsWith('date-sep') ? line : line.replace(/#.*/, '#')))));
-  nameEveryRow();
+  Array.from(column.children).forEach(nameDay);
   expect(drawn()).toEqual(days);
   // A look-up by id finds a day's first separator.
   const first = days.findIndex((day) => day[0] === 'date-sep#day-2024-03-05');

@@ -4,7 +4,7 @@ import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { fillWhenLaid, layOutDays } from './layDays';
 import { drawRow } from './MessageRow';
-import { fillLines, nameLines, type Line } from './rowContent';
+import { fillLines, holdsLineId, nameLines, type Line } from './rowContent';
 import { giveMediaNear } from './nearMedia';
 import { senderKey } from './people';
 
@@ -102,7 +102,7 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
         : fillWhenLaid(
             day,
             () => fillLines(day, filled, locale),
-            () => nameLines(day, filled),
+            { name: () => nameLines(day, filled), holds: (id) => holdsLineId(filled, id) },
           );
     days.push(
       <div key={`g${runStart}`} className={days.length % seamEvery === 0 ? 'day seam' : 'day'} style={size} ref={fill}>

@@ -9,8 +9,15 @@ type Fill = () => () => void;
 /** The fills of day blocks not laid out yet (see fillWhenLaid). */
 const waitingFills = new WeakMap<Element, () => void>();
 
-/** What gives the rows of a day block their ids, for the blocks whose rows have none yet. */
-const unnamedDays = new Map<Element, () => void>();
+/** What gives the rows of a day block their ids (names them), and which ids they are. */
+export interface Naming {
+  readonly name: () => void;
+  /** Whether one of the rows is to bear this id. */
+  readonly holds: (id: string) => boolean;
+}
+
+/** The namings of the day blocks whose rows have no ids yet, in the order they were drawn. */
+const unnamedDays = new Map<Element, Naming>();
 
 /**
  * Keeps the separator and rows of `day` (a day block not laid out yet) out of the page until layDay
@@ -27,18 +34,18 @@ export function holdBack(day: Element): void {
  * Fills the rows of `day` (a day block) now when it is laid out, else once it is (see layDay), and
  * until then holds them back. A day not laid out draws nothing, so its rows need no content until
  * then: for a long chat, making every row's bubble, text and meta line before the first frame took
- * a third of the time it took to show. `name` gives the rows their ids: at once when the day is
+ * a third of the time it took to show. `naming` gives the rows their ids: at once when the day is
  * laid out, else when it is laid out, shortly after the first frame (see layOutDays) or before the
- * page looks a row up (see nameEveryRow), whichever comes first. Gives back what takes the content
- * out again, or forgets a fill and a naming still waiting.
+ * page looks one of them up (see nameRowsWithId), whichever comes first. Gives back what takes the
+ * content out again, or forgets a fill and a naming still waiting.
  */
-export function fillWhenLaid(day: Element, fill: Fill, name: () => void): () => void {
+export function fillWhenLaid(day: Element, fill: Fill, naming: Naming): () => void {
   if (day.classList.contains(laidClass)) {
-    name();
+    naming.name();
     return fill();
   }
   holdBack(day);
-  unnamedDays.set(day, name);
+  unnamedDays.set(day, naming);
   let undo: (() => void) | undefined;
   waitingFills.set(day, () => {
     undo = fill();
@@ -52,20 +59,19 @@ export function fillWhenLaid(day: Element, fill: Fill, name: () => void): () => 
 
 /** Gives the rows of `day` their ids, when they wait for them (see fillWhenLaid). */
 export function nameDay(day: Element): void {
-  const name = unnamedDays.get(day);
-  if (name === undefined) return;
+  const naming = unnamedDays.get(day);
+  if (naming === undefined) return;
   unnamedDays.delete(day);
-  name();
+  naming.name();
 }
 
 /**
- * Gives every row still without its id its id, at once: whatever looks a message up by its id
- * (a search hit, a date jump) calls this first.
+ * Names the rows of every day block that waits with a row to bear `id`: whatever looks a message
+ * up by its id (a search hit) calls this first, and then finds the first row with it. Naming every
+ * row at once instead took 0.5 s at 100,000 messages.
  */
-export function nameEveryRow(): void {
-  const waiting = Array.from(unnamedDays.values());
-  unnamedDays.clear();
-  waiting.forEach((name) => name());
+export function nameRowsWithId(id: string): void {
+  for (const [day, naming] of Array.from(unnamedDays)) if (naming.holds(id)) nameDay(day);
 }
 
 /** Gives `day` its ordinary layout, its rows' content filled in first and then let into the page. */

@@ -179,6 +179,11 @@ function drawnLines(day: Element): HTMLElement[] {
 /** The element id of a message's row or system line: the letter m and the message's id. */
 const lineId = (msg: Message) => `m${msg.id}`;
 
+/** Whether one of `lines` is the message whose row or system line bears the element id `id`. */
+export function holdsLineId(lines: readonly Line[], id: string): boolean {
+  return id.startsWith('m') && lines.some(({ msg }) => lineId(msg) === id);
+}
+
 /**
  * Gives the rows of a day block, `lines` in the order of its rows, their element ids (see
  * lineId). The chat's list draws its rows without them and names a day's rows later (see

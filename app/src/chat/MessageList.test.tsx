@@ -4,7 +4,7 @@ import { playerAt } from './nearMedia';
 import { layEveryDay } from '../test/dom';
 import { DesktopMedia } from '../media/DesktopMedia';
 import type { Message } from '../types';
-import { nameDay } from './layDays';
+import { nameDay, nameRowsWithId } from './layDays';
 import { blockLines, MessageList } from './MessageList';
 
 const media = new DesktopMedia('0123456789abcdef', []);
@@ -184,4 +184,16 @@ test('rows get their ids in the background after the first frame, their days sti
   } finally {
     vi.useRealTimers();
   }
+});
+
+// The list draws other messages in the same places: until their days are named, the rows bear the
+// ids of the messages before, and a look-up by id must still find the row of the new message.
+test('a look-up by id after other messages were drawn in the same places finds the new row', () => {
+  const draw = (list: Message[]) => <MessageList messages={list} media={media} meSender="Ana" onOpenImage={() => {}} />;
+  const view = render(draw([at(1, '2024-03-05T09:00:00'), at(2, '2024-03-05T10:00:00'), at(3, '2024-03-06T09:00:00')]));
+  Array.from(view.container.querySelectorAll('.day'), nameDay);
+  view.rerender(draw([at(9, '2024-03-05T09:00:00'), at(10, '2024-03-05T10:00:00'), at(1, '2024-03-06T09:00:00')]));
+  nameRowsWithId('m1');
+  expect(document.getElementById('m1')).toBe(view.container.querySelectorAll('.day')[1]!.lastElementChild);
+  expect(document.getElementById('m9')).toBe(view.container.querySelector('.day')!.children[1]);
 });

@@ -72,6 +72,10 @@ export function nameDay(day: Element): void {
  */
 export function nameRowsWithId(id: string): void {
   for (const [day, naming] of Array.from(unnamedDays)) if (naming.holds(id)) nameDay(day);
+  // A row drawn again for other messages bears the id of the one before until its day is named.
+  for (let found = document.getElementById(id); found?.parentElement && unnamedDays.has(found.parentElement); found = document.getElementById(id)) {
+    nameDay(found.parentElement);
+  }
 }
 
 /** Gives `day` its ordinary layout, its rows' content filled in first and then let into the page. */

@@ -71,7 +71,8 @@ export function nameDay(day: Element): void {
  * row at once instead took 0.5 s at 100,000 messages.
  */
 export function nameRowsWithId(id: string): void {
-  for (const [day, naming] of Array.from(unnamedDays)) if (naming.holds(id)) nameDay(day);
+  // A map may lose the entry it is at while it is walked.
+  for (const [day, naming] of unnamedDays) if (naming.holds(id)) nameDay(day);
   // A row drawn again for other messages bears the id of the one before until its day is named.
   for (let found = document.getElementById(id); found?.parentElement && unnamedDays.has(found.parentElement); found = document.getElementById(id)) {
     nameDay(found.parentElement);

@@ -85,6 +85,12 @@ export function scrollToEnd(area: HTMLElement): void {
 export function scrollToElement(id: string, flash = false): void {
   const element = document.getElementById(id);
   if (element === null) return;
+  // Marked before the scroll starts: the scroll lays the page out now, while the web view waits for
+  // its next frame, and that frame then only draws the flash instead of also laying it out.
+  if (flash) {
+    element.classList.add('flash');
+    window.setTimeout(() => element.classList.remove('flash'), flashMs);
+  }
   const toMiddle = () => element.scrollIntoView({ block: 'center', behavior: 'smooth' });
   toMiddle();
   const area = element.parentElement?.closest('.chat-body');
@@ -97,7 +103,4 @@ export function scrollToElement(id: string, flash = false): void {
     };
     follow(area, offMiddle, toMiddle);
   }
-  if (!flash) return;
-  element.classList.add('flash');
-  window.setTimeout(() => element.classList.remove('flash'), flashMs);
 }

@@ -30,6 +30,9 @@ const huge = (process.env.ZELVANTO_BENCH_HUGE ?? '1') !== '0';
 const withMedia = (process.env.ZELVANTO_BENCH_MEDIA ?? '1') !== '0';
 const mediaCount = 5000;
 const rounds = 3;
+const timedSteps = 15;
+// The web view draws at most 60 frames a second.
+const frameInterval = 1000 / 60;
 const hugeLength = 10 * 1024 * 1024;
 
 const words = ('hola qué tal todo bien y tú mañana vamos al cerro después del trabajo te llamo cuando llegue ' +
@@ -116,6 +119,11 @@ const runAsync = (script, args = []) => {
 };
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The first and the third quartile, as "a-b" in whole milliseconds.
+const middleHalf = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return `${sorted[Math.floor(sorted.length / 4)].toFixed(0)}-${sorted[Math.floor((3 * sorted.length) / 4)].toFixed(0)}`;
+};
 
 const entryButton = (title) => `const button = [...document.querySelectorAll('.zv-body li button:first-child')]
   .find((b) => b.querySelector('strong').textContent === ${JSON.stringify(title)});`;
@@ -143,10 +151,15 @@ async function measureSearch(app) {
   await runAsync('setTimeout(arguments[0], 1500)');
   const keystrokes = [];
   for (const query of ['llam', 'lluv', 'cerr', 'foto']) keystrokes.push(await type(query));
-  // The flash has started once its animation has begun and that frame is done.
+  // The flash has started once its animation has begun and that frame is done. A press lands at any
+  // point of the web view's frame clock and either catches its next frame or waits for the one
+  // after, so the figures are the median of many steps at points spread over one frame's interval:
+  // 1.5 s is a whole number of frames, and pauses of that alone would press at about the same point
+  // every time, a matter of luck for the whole run. Each pause is longer by a share of the interval.
+  const pause = () => runAsync('setTimeout(arguments[1], arguments[0])', [1500 + frameInterval / timedSteps]);
   const steps = [];
-  for (let i = 0; i < 5; i++) {
-    await runAsync('setTimeout(arguments[0], 1500)');
+  for (let i = 0; i < timedSteps; i++) {
+    await pause();
     steps.push(await runAsync(`const done = arguments[0];
       const next = document.querySelectorAll('.searchbar .search-nav')[1];
       const started = (event) => {
@@ -158,19 +171,19 @@ async function measureSearch(app) {
       const t0 = performance.now();
       next.click();`));
   }
-  // The web view's own floor for a step, timed the same way: after the same pause, one attribute
+  // The web view's own floor for a step, timed the same way: after the same pauses, one attribute
   // changed on the page and the frame that follows done. The next frame comes up to a frame's
   // interval after any change, and a whole one once the web view has stopped drawing frames.
   const frames = [];
-  for (let i = 0; i < 5; i++) {
-    await runAsync('setTimeout(arguments[0], 1500)');
+  for (let i = 0; i < timedSteps; i++) {
+    await pause();
     frames.push(await runAsync(`const done = arguments[0];
       const t0 = performance.now();
       document.querySelector('.search-count').dataset.benchFrame = String(t0);
       requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0)));`));
   }
   await app.click('.searchbar .search-close');
-  return { keystroke: median(keystrokes), step: median(steps), frame: median(frames) };
+  return { keystroke: median(keystrokes), step: median(steps), steps: middleHalf(steps), frame: median(frames), frames: middleHalf(frames) };
 }
 
 // The markup of the list as the page drew it, kept in the page for the floors.
@@ -331,8 +344,8 @@ try {
   console.log(`ratio ${large.count}/${small.count} first paint: ${ratio(large.firstPaint / small.firstPaint, 0)} (goal <= 6)`);
   console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
   console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
-    `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms)`);
-  console.log(`the web view's first frame after a pause, one attribute changed: ${ms(search.frame, 0)} ms ` +
+    `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms; median of ${timedSteps}, the middle half ${search.steps} ms)`);
+  console.log(`the web view's first frame after a pause, one attribute changed: ${ms(search.frame, 0)} ms (the middle half ${search.frames} ms) ` +
     `(the floor of a hit step; the step is ${ms(search.step - search.frame, 0)} ms over it)`);
   if (media) {
     console.log(`${mediaCount} messages, one in 3 a voice note and one in 10 a video: first paint ${ms(media.firstPaint, 0)} ms, ` +

@@ -91,12 +91,48 @@ export function layDay(day: Element): void {
 }
 
 /**
- * How long one piece of the background layout should hold the page, in milliseconds: its batch of
- * days grows while a piece takes less, and shrinks when one takes more than twice as long. Longer
- * than a frame, because each layout costs WebKit about the same whatever it lays out (the more so
- * the more days wait); the work waits whenever the view moves, so scrolling does not feel it.
+ * How long one piece of the background layout should hold the page, in milliseconds, beyond what
+ * any piece costs (see nextLayPace). Longer than a frame, because each layout costs WebKit about the
+ * same whatever it lays out (the more so the more days wait); the work waits whenever the view
+ * moves, so scrolling does not feel it.
  */
 export const layStepMs = 50;
+
+/** The pace of the background layout: the batch of days for its next piece, from what the pieces so far took. */
+export interface LayPace {
+  readonly batch: number;
+  /** How many days the last piece laid out, and how long it took. */
+  readonly last?: { readonly days: number; readonly took: number };
+  /** The shortest time a piece has taken. */
+  readonly least: number;
+  /** What a piece costs whatever it lays out, as far as the pieces tell: WebKit laying out the list again. */
+  readonly fixed: number;
+}
+
+export const firstLayPace: LayPace = { batch: 1, least: Number.POSITIVE_INFINITY, fixed: 0 };
+
+/**
+ * The pace after a piece that laid out `days` days in `took` ms: the batch grows while a piece
+ * takes less than `stepMs` beyond what any piece costs, and shrinks when one takes more than twice
+ * that. That cost is a few milliseconds in a long chat, but some 60 ms when there are tens of
+ * thousands of days (one message a day): with `stepMs` alone as the aim the batch then stayed at
+ * one or two days, and 50,000 days took about an hour. Two pieces of different sizes tell it apart
+ * from the days' own cost (never more than the shortest piece), so the first piece always doubles:
+ * a day that is costly by itself still gets pieces of one day.
+ */
+export function nextLayPace(pace: LayPace, days: number, took: number, stepMs = layStepMs): LayPace {
+  const least = Math.min(pace.least, took);
+  let fixed = pace.fixed;
+  const last = pace.last;
+  if (last !== undefined && last.days !== days) {
+    const perDay = (took - last.took) / (days - last.days);
+    fixed = Math.min(least, Math.max(0, took - perDay * days));
+  }
+  const aim = stepMs + fixed;
+  const grow = last === undefined || took < aim;
+  const batch = grow ? pace.batch * 2 : took > 2 * aim ? Math.max(1, Math.floor(pace.batch / 2)) : pace.batch;
+  return { batch, last: { days, took }, least, fixed };
+}
 
 /**
  * How long one piece of the background naming (see layOutDays) should hold the page, in
@@ -191,8 +227,8 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   let next = 0;
   let timer: number | undefined;
   let frame = 0;
-  // A piece lays out one batch at once (see layStepMs).
-  let batch = 1;
+  // A piece lays out one batch at once (see nextLayPace).
+  let pace = firstLayPace;
   let leftOver = 0;
   let lastScrollTop = scroller.scrollTop;
   let movedAt = Number.NEGATIVE_INFINITY;
@@ -210,12 +246,14 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       return;
     }
     let took = 0;
+    let laidNow = 0;
     leftOver = holdingView(
       days,
       scroller,
       () => {
         while (next < days.length && days[next]!.classList.contains(laidClass)) next++;
-        const end = Math.min(days.length, next + batch);
+        const end = Math.min(days.length, next + pace.batch);
+        laidNow = end - next;
         for (; next < end; next++) layDay(days[next]!);
         // Laid out now, so the piece's time counts their layout.
         void list.offsetHeight;
@@ -223,7 +261,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       },
       leftOver,
     );
-    batch = took < stepMs ? batch * 2 : took > 2 * stepMs ? Math.max(1, Math.floor(batch / 2)) : batch;
+    pace = nextLayPace(pace, laidNow, took, stepMs);
     lastScrollTop = scroller.scrollTop;
     if (next < days.length) afterFrame();
     else stop();

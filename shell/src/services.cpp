@@ -187,6 +187,8 @@ Answer answer_remove(const fs::path& path, bool recursive) {
 
 }  // namespace
 
+void remove_leftovers(const fs::path&) {}
+
 Answer failure(std::string_view text) { return {false, json::write(json::Value(std::string(text)))}; }
 
 Answer success(const json::Value& value) { return {true, json::write(value)}; }

@@ -20,6 +20,11 @@ Answer success(const json::Value& value);
 // "invalid args for command <name>: <what>".
 Answer invalid_args(std::string_view command, std::string_view what);
 
+// Removes the temporary files that the file-system service's writes leave
+// behind when the program is killed halfway (below the application-local-data
+// folder). Call only once this process is the one instance of the program.
+void remove_leftovers(const std::filesystem::path& app_local_data);
+
 // fs.exists, fs.read_text_file, fs.write_text_file, fs.mkdir, fs.copy_file,
 // fs.remove; every path goes through the scope first. `command` is the part
 // after "fs.". std::nullopt: no such command.

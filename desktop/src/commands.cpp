@@ -1,3 +1,4 @@
+#include <new>
 #include <span>
 
 #include "zelvanto/backend.hpp"
@@ -17,6 +18,8 @@ std::string wrong_argument(std::string_view command, std::string_view key, std::
   return "command " + std::string(command) + ": argument `" + std::string(key) + "` must be " +
          std::string(expected);
 }
+
+constexpr std::string_view out_of_memory = "memoria insuficiente";
 
 CommandAnswer failure(std::string_view text) { return {false, json::write(json::Value(text))}; }
 
@@ -66,9 +69,7 @@ std::expected<Bytes, std::string> bytes_argument(std::string_view command, std::
   return bytes;
 }
 
-}  // namespace
-
-std::optional<CommandAnswer> handle_command(std::string_view name, std::string_view args_json, Opened& state) {
+std::optional<CommandAnswer> run_command(std::string_view name, std::string_view args_json, Opened& state) {
   if (name == "open_zelvanto") {
     auto data = bytes_argument(name, args_json, "data");
     if (!data) return failure(data.error());
@@ -86,6 +87,20 @@ std::optional<CommandAnswer> handle_command(std::string_view name, std::string_v
     return CommandAnswer{true, "null"};
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+// A command that cannot get the memory it needs (a huge argument, archive or
+// answer) fails with a text instead of ending the program. An open stores its
+// record only once its answer is written, by an insert that changes nothing
+// when it throws, so Opened is as it was.
+std::optional<CommandAnswer> handle_command(std::string_view name, std::string_view args_json, Opened& state) {
+  try {
+    return run_command(name, args_json, state);
+  } catch (const std::bad_alloc&) {
+    return failure(out_of_memory);
+  }
 }
 
 }  // namespace zelvanto::desktop

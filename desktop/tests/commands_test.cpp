@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "archive_files.hpp"
+#include "peak_memory.hpp"
 #include "zelvanto/backend.hpp"
 #include "zelvanto/json.hpp"
 #include "zelvanto/master_key.hpp"
@@ -342,6 +347,65 @@ TEST_F(BackendCommands, AFileThatCannotBeReadFailsBeforeTheKeyIsDecoded) {
     EXPECT_EQ(error_text(answer), c.text);
   }
   expect_only_the_other_archive();
+}
+
+// Runs `work` in a child process whose address space may grow by only
+// `headroom` bytes; answers the report it returned, or how the child ended.
+template <typename Work>
+std::string in_limited_child(std::size_t headroom, Work work) {
+  int fds[2];
+  if (pipe(fds) != 0) return "<no pipe>";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    mallopt(M_ARENA_MAX, 1);  // no 64 MiB arena reservations per helper thread
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit as{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &as) != 0) _exit(2);
+    // An exception that escapes ends the child as it would end the program.
+    const std::string report = [&]() noexcept { return work(); }();
+    if (write(fds[1], report.data(), report.size()) != static_cast<ssize_t>(report.size())) _exit(3);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    report += "<child ended with status " + std::to_string(status) + ">";
+  }
+  return report;
+}
+
+// An open whose answer cannot get its memory: the chat inflates to 64 MiB
+// and the child may hold little more, so writing the answer fails for real.
+TEST_F(BackendCommands, ACommandOutOfMemoryAnswersItsTextAndTheProgramGoesOn) {
+  if (!testsupport::peak_memory_is_meaningful()) GTEST_SKIP() << "a sanitized allocator reserves its memory up front";
+  constexpr std::size_t chat_size = std::size_t{64} << 20;
+  ArchiveContent content;
+  content.chat = "[" + std::string(chat_size - 2, ' ') + "]";
+  const auto big = write("big-chat.zelvanto", archive_file(content));
+  const auto small = write("small.zelvanto", archive_file(ArchiveContent{}));
+
+  const std::string report = in_limited_child(chat_size + (std::size_t{48} << 20), [&] {
+    auto answer = handle_command("open_zelvanto_path", path_args(big), opened);
+    std::string report = error_text(answer);
+    const bool other_kept = opened.size() == 1 &&
+                            handle_archive_request("/" + other_id + "/other.png", opened).status == 200;
+    report += other_kept ? "; other kept" : "; Opened changed";
+    auto next = handle_command("open_zelvanto_path", path_args(small), opened);
+    report += next && next->ok ? "; next open ok" : "; next open: " + error_text(next);
+    return report;
+  });
+  EXPECT_EQ(report, "memoria insuficiente; other kept; next open ok");
 }
 
 TEST_F(BackendCommands, ARelativePathResolvesAgainstTheWorkingDirectory) {

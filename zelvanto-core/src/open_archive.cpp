@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,27 +66,64 @@ std::string normalised(std::string_view name) {
   return out;
 }
 
+// Whether the name, once normalised, begins with "themes/".
+bool theme_entry(std::string_view name) {
+  constexpr std::string_view themes = "themes";
+  return name.size() > themes.size() && name.starts_with(themes) &&
+         (name[themes.size()] == '/' || name[themes.size()] == '\\');
+}
+
 // One entry accessed, named and read to its end: its failure text, or its
-// place and data (none kept for an ignored entry).
+// place and data (none kept for an ignored entry). Names under "themes/" are
+// placed when the entry is accessed, the others when it is read.
 struct Read {
   std::string failure;
+  std::optional<zip::Entry> entry;
   Place place;
   std::optional<zip::Data> data;
 };
 
-void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
-  auto entry = reader.access(i);
-  if (!entry) {
-    out.failure = "entrada zip: " + entry.error();
-    return;
-  }
-  out.place = place_of(normalised(entry->name));
-  auto data = reader.read(*entry);
+void read_entry(const zip::Reader& reader, Read& out) {
+  const zip::Entry& entry = *out.entry;
+  if (!theme_entry(entry.name)) out.place = place_of(normalised(entry.name));
+  auto data = reader.read(entry);
   if (!data) {
     out.failure = "lectura zip: " + data.error();
   } else if (out.place.role != Role::ignored) {
     out.data = std::move(*data);
   }
+}
+
+// Accesses every entry in directory order and sums what the theme files will
+// inflate to (a size the read later proves), so that a keepsake of countless
+// small themes is refused before anything is inflated. Answers the number of
+// entries to read; the entry there, if any, holds the failure.
+std::size_t access_entries(const zip::Reader& reader, std::vector<Read>& reads) {
+  std::uint64_t theme_bytes = 0;
+  std::set<std::string_view> theme_directories;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    Read& read = reads[i];
+    auto entry = reader.access(i);
+    if (!entry) {
+      read.failure = "entrada zip: " + entry.error();
+      return i;
+    }
+    read.entry = *entry;
+    if (!theme_entry(entry->name)) continue;
+    read.place = place_of(normalised(entry->name));
+    if (read.place.role != Role::theme_file) continue;
+    theme_directories.insert(read.place.key);
+    if (theme_directories.size() > max_theme_directories) {
+      read.failure = "más de " + std::to_string(max_theme_directories) + " directorios de temas";
+      return i;
+    }
+    if (entry->size > max_theme_bytes - theme_bytes) {
+      read.failure = "los temas exceden " + std::to_string(max_theme_bytes >> 20) + " MiB en total";
+      return i;
+    }
+    theme_bytes += entry->size;
+  }
+  return reads.size();
 }
 
 // Reads every entry, in directory order as far as the result goes: the first
@@ -95,16 +133,17 @@ void read_entry(const zip::Reader& reader, std::size_t i, Read& out) {
 std::vector<Read> read_entries(const zip::Reader& reader) {
   const std::size_t count = reader.count();
   std::vector<Read> reads(count);
-  std::atomic<std::size_t> first_failure{count};
+  const std::size_t accessed = access_entries(reader, reads);
+  std::atomic<std::size_t> first_failure{accessed};
   constexpr std::size_t max_threads = 4;
   parallel::for_each(
-      count,
+      accessed,
       [&](std::size_t i) {
         if (i >= first_failure.load()) return;
         try {
-          read_entry(reader, i, reads[i]);
+          read_entry(reader, reads[i]);
         } catch (const std::bad_alloc&) {
-          reads[i] = Read{};
+          reads[i].data.reset();
           reads[i].failure = "lectura zip: not enough memory to read entry #" + std::to_string(i);
         }
         if (!reads[i].failure.empty()) {

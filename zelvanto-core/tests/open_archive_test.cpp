@@ -236,6 +236,84 @@ TEST(OpenArchive, EachKindOfDamageGivesItsText) {
   }
 }
 
+// The themes of one keepsake are bounded together, counted on the sizes of
+// the directory before anything is inflated; each directory here stays
+// within its own 2 MiB.
+TEST(OpenArchive, ThemesBeyondTheirTotalBoundsFailTheOpen) {
+  constexpr std::size_t directory_bound = 2'097'152;
+  static_assert(max_theme_bytes % directory_bound == 0);
+  // A valid theme whose directory holds exactly `size` bytes.
+  auto add_theme = [](ZipBuilder& b, const std::string& dir, std::size_t size) {
+    const std::string descriptor = theme_json(dir);
+    b.add_deflated("themes/" + dir + "/theme.json", bytes_of(descriptor));
+    if (size > descriptor.size()) b.add_deflated("themes/" + dir + "/fill", Bytes(size - descriptor.size(), 0));
+  };
+  auto full_directories = [&] {
+    ZipBuilder b = with_documents();
+    for (std::size_t i = 0; i < max_theme_bytes / directory_bound; ++i) add_theme(b, "t" + std::to_string(i), directory_bound);
+    return b;
+  };
+  auto directories = [&](std::size_t n) {
+    ZipBuilder b = with_documents();
+    for (std::size_t i = 0; i < n; ++i) add_theme(b, "t" + std::to_string(i), 0);
+    return b;
+  };
+  const std::string too_large = "los temas exceden 8 MiB en total";
+  const std::string too_many = "más de 64 directorios de temas";
+  struct Case {
+    std::string label;
+    std::function<ZipBuilder()> zip;
+    std::string text;  // empty: opens with `themes` themes
+    std::size_t themes = 0;
+  };
+  const std::vector<Case> cases = {
+      {"directories at their largest up to the total", full_directories, "", max_theme_bytes / directory_bound},
+      {"one byte more, in another directory",
+       [&] { return full_directories().add_stored("themes/x/extra", bytes_of("x")); }, too_large},
+      {"one byte more, in a subdirectory of a full one",
+       [&] { return full_directories().add_stored("themes/t0/sub/x", bytes_of("x")); }, too_large},
+      {"as many directories as allowed", [&] { return directories(max_theme_directories); }, "",
+       max_theme_directories},
+      {"one directory more, named with backslashes",
+       [&] { return directories(max_theme_directories).add_stored("themes\\z\\theme.json", bytes_of("{}")); },
+       too_many},
+      {"names that are not theme files do not count",
+       [&] {
+         return full_directories()
+             .add_deflated("media/big.bin", Bytes(max_theme_bytes, 0))
+             .add_deflated("themes/loose", Bytes(max_theme_bytes, 0))
+             .add_stored("themes/t0/", {});
+       },
+       "", max_theme_bytes / directory_bound},
+      {"a size claimed past the total is refused before it is inflated",
+       [&] {
+         return with_documents().add(changed(entry("themes/a/theme.json", "{}"), [](ZipEntry& e) {
+           e.size = std::uint64_t{1} << 30;
+         }));
+       },
+       too_large},
+      {"an earlier damaged entry comes first",
+       [&] {
+         ZipBuilder b = with_documents();
+         b.add(changed(entry("media/a.jpg", "a"), [](ZipEntry& e) { e.crc = 5; }));
+         for (std::size_t i = 0; i <= max_theme_directories; ++i) add_theme(b, "t" + std::to_string(i), 0);
+         return b;
+       },
+       "lectura zip: 'media/a.jpg': CRC-32 mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto archive = open_zip(c.zip().build());
+    if (c.text.empty()) {
+      ASSERT_TRUE(archive) << archive.error();
+      EXPECT_EQ(archive->themes.size(), c.themes);
+    } else {
+      ASSERT_FALSE(archive);
+      EXPECT_EQ(archive.error(), c.text);
+    }
+  }
+}
+
 TEST(OpenArchive, TruncatedPayloadsFailAsZipArchives) {
   Bytes zip = with_documents().add_deflated("media/a.jpg", bytes_of(std::string(500, 'a'))).build();
   for (std::size_t n = 0; n < zip.size(); n += 7) {

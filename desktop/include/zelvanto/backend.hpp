@@ -71,6 +71,8 @@ struct CommandAnswer {
 
 // Runs the command `name` (exact, case-sensitive) with its JSON arguments.
 // std::nullopt: not one of ours; the shell answers its own "command not found".
+// A command that runs out of memory fails with "memoria insuficiente" and
+// leaves `state` as it was; no std::bad_alloc leaves this call.
 std::optional<CommandAnswer> handle_command(std::string_view name, std::string_view args_json, Opened& state);
 
 // The name of the URI scheme that serves archive entries to the page.
@@ -109,7 +111,8 @@ std::expected<MasterKey, std::string> decode_master_key(std::string_view hex);
 
 // The open commands with the master-key setting given as text (the commands
 // pass the build setting). They answer the OpenResult JSON text or one error
-// text; a failure leaves `state` as it was.
+// text; a failure leaves `state` as it was, std::bad_alloc included, which
+// they let through to handle_command.
 std::expected<std::string, std::string> open_zelvanto(ByteView file, std::string_view master_key_hex,
                                                       Opened& state);
 std::expected<std::string, std::string> open_zelvanto_path(std::string_view path, std::string_view master_key_hex,

@@ -75,8 +75,23 @@ std::expected<PayloadBuffer, std::string> read_archive_file(std::string_view pat
 std::expected<PayloadBuffer, std::string> decrypt_container(
     std::span<const std::uint8_t> file, std::span<const std::uint8_t, master_key_size> master_key);
 
+// What a keepsake's themes may take all together. validate_theme bounds one
+// theme directory (2 MiB); these bound how many there are, since every
+// theme file is inflated and every scene text goes into the open answer
+// (escaped, up to six times its size). A real theme is a descriptor of a few
+// KiB and a scene of tens of KiB; the byte bound still holds four
+// directories at their largest.
+inline constexpr std::uint64_t max_theme_bytes = std::uint64_t{8} << 20;
+inline constexpr std::size_t max_theme_directories = 64;
+
 // Decrypts the container, reads its ZIP payload and collects the manifest,
 // the chat, the media and every theme that passes validation.
+// The theme bounds are checked on the central directory's sizes before
+// anything is inflated, counting every entry filed under a theme directory:
+// the entry that takes the sum past max_theme_bytes fails the open with
+// "los temas exceden 8 MiB en total", the first file of directory number
+// max_theme_directories + 1 with "más de 64 directorios de temas". As for
+// any damaged entry, an earlier entry's failure comes first.
 std::expected<Archive, std::string> open_archive(std::span<const std::uint8_t> file,
                                                  std::span<const std::uint8_t, master_key_size> master_key);
 

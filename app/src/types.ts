@@ -70,11 +70,17 @@ export interface OpenResult<T = Theme> {
   readonly themes: readonly T[];
 }
 
+/** What the index keeps of a manifest's `dateRange`: whichever of its two texts it has, each bounded. */
+export interface IndexDateRange {
+  readonly from?: string;
+  readonly to?: string;
+}
+
 /** One element of zelvantos/index.json as the page writes it. */
 export interface LibraryEntry {
   readonly id: string;
   readonly title: string;
-  /** The manifest's `dateRange` copied whole, whatever it holds. */
+  /** An entry the page makes holds `IndexDateRange`; one read back from disk, whatever it held. */
   readonly dateRange?: unknown;
   readonly file: string;
   readonly addedAt: string;

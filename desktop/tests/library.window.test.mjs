@@ -143,4 +143,31 @@ test('the library through import, restart, opening, going back and removal', asy
     // Closed in the backend: its photo is no longer served.
     assert.equal(await photoLoads(muestra.id), 'error');
   });
+
+  // The web view throws for a write past the page's storage quota; a full or read-only disk it does
+  // not report at all (the write fails later in another process), so only the quota can be shown.
+  await t.test('a rename the web view refuses to store: the sheet says so and stays open', async () => {
+    await app.click(await entrySelector('Viaje a Chiloé', 'button:first-child'));
+    await app.waitFor("return document.querySelector('.chat-header .name')?.textContent === 'Viaje a Chiloé'");
+    // Fill the storage up to its quota, in ever smaller pieces.
+    const filled = await app.execute(`let n = 0;
+      for (let size = 1 << 20; size >= 1; size >>= 2) {
+        for (;;) { try { localStorage.setItem('filler.' + n, 'f'.repeat(size)); n += 1; } catch { break; } }
+      }
+      return n;`);
+    assert.ok(filled > 0);
+    await app.click('.chat-header button[aria-label="Personalizar"], .chat-header button[aria-label="Customize"]');
+    await app.waitFor("return document.querySelector('.sheet input') !== null");
+    await app.type('.sheet input', ' en verano');
+    await app.click('.sheet .btn-primary');
+    await app.waitFor("return document.querySelector('.sheet [role=alert]') !== null");
+    assert.match(await app.text('.sheet [role=alert]'), /^(No se pudo guardar|Could not be saved)/);
+    assert.equal(await app.execute("return document.querySelector('.chat-header .name').textContent"), 'Viaje a Chiloé en verano');
+
+    await app.execute("Object.keys(localStorage).filter((k) => k.startsWith('filler.')).forEach((k) => localStorage.removeItem(k))");
+    await app.click('.sheet .btn-primary');
+    await app.waitFor("return document.querySelector('.sheet') === null");
+    const stored = JSON.parse(await app.execute("return localStorage.getItem('zelvantochat.viewer-settings.v1')"));
+    assert.equal(stored[archives.viaje.id].displayName, 'Viaje a Chiloé en verano');
+  });
 });

@@ -29,7 +29,8 @@ export interface ChatScreenProps {
   meSender: string;
   baseConfig: ChatConfig;
   settings: ViewerSettings;
-  onSettings: (partial: ViewerSettingsUpdate) => void;
+  /** Answers false when the change could not be stored for later runs. */
+  onSettings: (partial: ViewerSettingsUpdate) => boolean | void;
   locale?: Locale;
   skin: string;
   paletteId: string | undefined;

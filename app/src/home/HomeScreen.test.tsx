@@ -91,7 +91,10 @@ describe('first start and import', () => {
     expect(entry.querySelector('span')!.textContent).toBe(' · 2023-11-30 – 2024-02-01');
   });
 
-  test('an id already listed: the copy is replaced, the old entry goes, the new one comes first, the first opening stays in use', async () => {
+  test('the same file again: the copy stays, the old entry goes, the new one comes first, the first opening stays in use', async () => {
+    // The backend answers this file differently the second time, so the screen tells which answer is in use.
+    const answers = { viaje: archives.viaje };
+    disk = installFakeDisk(answers);
     disk.dirs.add(disk.at('zelvantos'));
     disk.files.set(disk.at(copyA), archiveFile('viaje'));
     disk.files.set(
@@ -102,12 +105,14 @@ describe('first start and import', () => {
     await act(async () => fireEvent.click(entryButton('Viaje a Chiloé')));
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Volver a mis zelvantos' })));
 
-    disk.files.set(chosen, archiveFile('viajeOtraVez'));
+    answers.viaje = archives.viajeOtraVez;
+    disk.files.set(chosen, archiveFile('viaje'));
     await importFile(chosen);
 
     // The chat shows the archive as first opened in this run.
     expect(screen.getByText('Viaje a Chiloé')).toBeTruthy();
-    expect(disk.files.get(disk.at(copyA))).toBe(archiveFile('viajeOtraVez'));
+    expect(disk.sent('fs.copy_file').map(({ args }) => args.keepDifferent)).toEqual([true]);
+    expect(disk.files.get(disk.at(copyA))).toBe(archiveFile('viaje'));
     const [first, second, ...rest] = storedIndex() as Record<string, unknown>[];
     expect(first).toMatchObject({ id: idA, title: 'Viaje, segunda lectura' });
     expect(first!.addedAt).not.toBe('2024-01-01T00:00:00.000Z');
@@ -119,6 +124,65 @@ describe('first start and import', () => {
       'Viaje, segunda lectura',
       'Boda de Luis',
     ]);
+  });
+
+  // Both files answer the id idA: another file under a listed id is a forged hash, not a new reading.
+  const listedA = [{ id: idA, title: 'Viaje a Chiloé', file: copyA, addedAt: '2024-01-01T00:00:00.000Z' }, entryB];
+  test.each([
+    { case: 'a listed copy holding other bytes is kept, and the import fails', index: listedA, held: 'viaje', copied: 'viaje', fails: true },
+    { case: 'a listed copy gone missing is copied anew', index: listedA, held: null, copied: 'viajeOtraVez', fails: false },
+    { case: 'an unlisted copy, left by an earlier failure, is replaced', index: [entryB], held: 'viaje', copied: 'viajeOtraVez', fails: false },
+  ])('importing another file under an id: $case', async ({ index: listed, held, copied, fails }) => {
+    disk.dirs.add(disk.at('zelvantos'));
+    if (held !== null) disk.files.set(disk.at(copyA), archiveFile(held));
+    disk.files.set(disk.at(index), JSON.stringify(listed));
+    await renderHome();
+    disk.files.set(chosen, archiveFile('viajeOtraVez'));
+    await importFile(chosen);
+
+    expect(disk.files.get(disk.at(copyA))).toBe(archiveFile(copied));
+    if (fails) {
+      expect(screen.getByText('Tu biblioteca ya tiene otro zelvanto con el mismo identificador. Quítalo primero si quieres reemplazarlo.').className).toBe('error');
+      expect(storedIndex()).toEqual(listed);
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'English' })));
+      expect(document.querySelector('.error')!.textContent).toBe(
+        'Your library already holds a different memory with the same identifier. Remove it first to replace it.',
+      );
+    } else {
+      expect(document.querySelector('.error')).toBeNull();
+      expect(storedIndex()).toEqual([expect.objectContaining({ id: idA, title: 'Viaje, segunda lectura' }), entryB]);
+    }
+  });
+
+  test.each([
+    { case: 'a copy made by this import is removed again', held: null, left: undefined },
+    { case: 'a copy that was there before stays', held: 'viaje', left: archiveFile('viaje') },
+  ])('the index cannot be saved: $case, the index unchanged', async ({ held, left }) => {
+    disk.dirs.add(disk.at('zelvantos'));
+    if (held !== null) disk.files.set(disk.at(copyA), archiveFile(held));
+    disk.files.set(disk.at(index), JSON.stringify([entryB]));
+    await renderHome();
+    disk.failing.set('fs.write_text_file', 'failed to write: No space left on device (os error 28)');
+    disk.files.set(chosen, archiveFile('viaje'));
+    await importFile(chosen);
+
+    expect(screen.getByText('failed to write: No space left on device (os error 28)').className).toBe('error');
+    expect(disk.files.get(disk.at(copyA))).toBe(left);
+    expect(storedIndex()).toEqual([entryB]);
+  });
+
+  test('a manifest whose dateRange is huge: the entry keeps its two texts, each cut to 64 characters', async () => {
+    const long = `2023-11-30${'T'.repeat(1 << 20)}`;
+    disk = installFakeDisk({ grande: openResult(idA, { title: 'Grande', dateRange: { from: long, to: long, extra: [long] } }) });
+    await renderHome();
+    disk.files.set(chosen, archiveFile('grande'));
+    await importFile(chosen);
+
+    const cut = long.slice(0, 64);
+    expect((storedIndex() as Record<string, unknown>[])[0]!.dateRange).toEqual({ from: cut, to: cut });
+    expect(disk.files.get(disk.at(index))!.length).toBeLessThan(300);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Volver a mis zelvantos' })));
+    expect(entryButton('Grande').querySelector('span')!.textContent).toBe(' · 2023-11-30 – 2023-11-30');
   });
 
   test('a damaged file: the backend text unchanged, the library unchanged, the folder made', async () => {

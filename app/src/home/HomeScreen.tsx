@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import type { LibraryList, Locale } from '../types';
 import { lookupText, type TextKey } from '../i18n/texts';
+import { TextFailure } from '../i18n/textFailure';
 import { datePart, pickArchiveFile } from '../library/library';
 import { readDateRange } from '../library/manifest';
 import { isPlainObject } from '../values';
@@ -16,13 +17,6 @@ export interface HomeScreenProps {
   /** Take the row's `id` as the index holds it: an archive id, or whatever a hand-edited index put there. */
   readonly onSelect: (id: unknown) => Promise<void>;
   readonly onRemove: (id: unknown) => Promise<void>;
-}
-
-/** A failure told in one of the page's own texts: the error line draws it in the current language. */
-export class TextFailure extends Error {
-  constructor(readonly key: TextKey) {
-    super(key);
-  }
 }
 
 /** A failure as the error line shows it: an error's message, anything else as text. */

@@ -2,9 +2,9 @@ import { describe, expect, test } from 'vitest';
 import { lookupText, textTables, type TextTables } from './texts';
 
 describe('text tables', () => {
-  test('both languages have the same 34 keys, each with a text', () => {
+  test('both languages have the same 36 keys, each with a text', () => {
     const esKeys = Object.keys(textTables.es);
-    expect(esKeys).toHaveLength(34);
+    expect(esKeys).toHaveLength(36);
     expect(Object.keys(textTables.en).sort()).toEqual([...esKeys].sort());
     for (const table of [textTables.es, textTables.en]) {
       for (const text of Object.values(table)) expect(text).toMatch(/\S/);

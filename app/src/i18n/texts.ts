@@ -10,6 +10,7 @@ const es = {
   'home.remove_label': 'Quitar de la biblioteca',
   'home.remove_confirm': '¿Quitar este zelvanto de la biblioteca? Se borrará la copia guardada.',
   'home.copy_replaced': 'La copia guardada ya no es este zelvanto: contiene otro. Quítalo y vuelve a abrir el archivo original.',
+  'home.id_taken': 'Tu biblioteca ya tiene otro zelvanto con el mismo identificador. Quítalo primero si quieres reemplazarlo.',
   'chat.back': 'Volver a mis zelvantos',
   'chat.search': 'Buscar',
   'chat.date': 'Ir a fecha',
@@ -36,6 +37,7 @@ const es = {
   'settings.who_are_you': '¿Quién eres tú en esta conversación?',
   'settings.cancel': 'Cancelar',
   'settings.save': 'Guardar',
+  'settings.not_stored': 'No se pudo guardar en este equipo: el cambio vale hasta que cierres ZelvantoChat.',
 } as const satisfies Record<string, string>;
 
 export type TextKey = keyof typeof es;
@@ -49,6 +51,7 @@ const en: Record<TextKey, string> = {
   'home.remove_label': 'Remove from library',
   'home.remove_confirm': 'Remove this memory from the library? The saved copy will be deleted.',
   'home.copy_replaced': 'The saved copy is no longer this memory: it holds another one. Remove it and open the original file again.',
+  'home.id_taken': 'Your library already holds a different memory with the same identifier. Remove it first to replace it.',
   'chat.back': 'Back to my memories',
   'chat.search': 'Search',
   'chat.date': 'Jump to date',
@@ -75,6 +78,7 @@ const en: Record<TextKey, string> = {
   'settings.who_are_you': 'Which one are you in this conversation?',
   'settings.cancel': 'Cancel',
   'settings.save': 'Save',
+  'settings.not_stored': 'Could not be saved on this computer: the change lasts until you close ZelvantoChat.',
 };
 
 export type TextTable = Readonly<Partial<Record<string, string>>>;

@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from 'vitest';
-import { datePart, libraryTitle, mapThemes } from './library';
+import { datePart, indexDateRange, libraryTitle, mapThemes } from './library';
 import { readManifest } from './manifest';
 import { confirm } from '../shell/confirm';
 
@@ -19,6 +19,24 @@ describe('library texts', () => {
   test('datePart keeps the first 10 characters', () => {
     expect(datePart('2024-03-09T18:22:01')).toBe('2024-03-09');
     expect(datePart('2024')).toBe('2024');
+  });
+});
+
+describe('indexDateRange', () => {
+  const day = '2024-03-09';
+  test.each([
+    { case: 'none', value: undefined, kept: undefined },
+    { case: 'a text', value: day, kept: undefined },
+    { case: 'a list', value: [day, day], kept: undefined },
+    { case: 'neither date a text', value: { from: 1, to: null, extra: day }, kept: undefined },
+    { case: 'only from', value: { from: day, to: 5 }, kept: { from: day } },
+    { case: 'only to', value: { to: day }, kept: { to: day } },
+    { case: 'both, other keys dropped', value: { from: day, to: day, notes: ['x'.repeat(1000)] }, kept: { from: day, to: day } },
+    { case: 'a long text cut to 64 characters', value: { from: 'a'.repeat(65), to: 'b'.repeat(64) }, kept: { from: 'a'.repeat(64), to: 'b'.repeat(64) } },
+    { case: 'no half character at the cut', value: { from: `${'a'.repeat(63)}😀` }, kept: { from: 'a'.repeat(63) } },
+    { case: 'a whole character before the cut', value: { from: `${'a'.repeat(62)}😀z` }, kept: { from: `${'a'.repeat(62)}😀` } },
+  ])('$case', ({ value, kept }) => {
+    expect(indexDateRange(value)).toEqual(kept);
   });
 });
 

@@ -4,7 +4,8 @@ import { invoke } from '../shell/core';
 import { open } from '../shell/dialog';
 import { copyFile, exists, mkdir, readTextFile, remove, writeTextFile } from '../shell/fs';
 import { join, resolveDirectory } from '../shell/path';
-import type { LibraryEntry, LibraryList, OpenResult, Theme, ThemeRecord } from '../types';
+import { TextFailure } from '../i18n/textFailure';
+import type { IndexDateRange, LibraryEntry, LibraryList, OpenResult, Theme, ThemeRecord } from '../types';
 import { isNonEmptyText, isPlainObject } from '../values';
 import { asideStamp, writeBack } from '../writeBack';
 
@@ -34,6 +35,29 @@ export function libraryTitle(manifest: unknown): string {
 /** The day of a date text: its first 10 characters. */
 export function datePart(date: string): string {
   return date.slice(0, 10);
+}
+
+/** The longest date text an entry keeps: the screen shows 10 characters, and every import rewrites the whole index. */
+const dateTextLimit = 64;
+
+function boundedDateText(value: unknown): string | undefined {
+  if (typeof value !== 'string') return undefined;
+  if (value.length <= dateTextLimit) return value;
+  const cut = value.slice(0, dateTextLimit);
+  // A cut between the two halves of a surrogate pair would leave half a character.
+  return /[\uD800-\uDBFF]$/.test(cut) ? cut.slice(0, -1) : cut;
+}
+
+/**
+ * What a new entry keeps of the manifest's `dateRange`: the texts `from` and `to`, whichever it
+ * has, each bounded; undefined when it has neither. Nothing else of it is read by any screen.
+ */
+export function indexDateRange(dateRange: unknown): IndexDateRange | undefined {
+  if (!isPlainObject(dateRange)) return undefined;
+  const from = boundedDateText(dateRange.from);
+  const to = boundedDateText(dateRange.to);
+  if (from === undefined && to === undefined) return undefined;
+  return { ...(from !== undefined && { from }), ...(to !== undefined && { to }) };
 }
 
 /** The `id` of an index element, or undefined for an element that is not an object. */
@@ -141,26 +165,50 @@ export interface Imported {
   readonly opened: OpenResult;
 }
 
-/** Opens the chosen file, copies it into the library and puts its entry first in the index. */
+/**
+ * Opens the chosen file, copies it into the library and puts its entry first in the index.
+ * A listed copy is replaced only by the same bytes: another file under the same id (the id is a
+ * 64-bit hash, so it can be forged) fails the import and changes nothing. A copy this import made
+ * is removed again when the index cannot be saved, so failed imports leave nothing behind.
+ */
 export async function importArchive(path: string): Promise<Imported> {
   await mkdir(folder, { ...appData, recursive: true });
   const opened = await openArchivePath(path);
   const file = libraryCopyPath(opened.id);
-  // Importing the library's own copy again: a file cannot be copied onto itself, and need not be.
-  const copy = await join(await resolveDirectory('appLocalData'), file);
-  if (copy !== path) await copyFile(path, file, { toPathBaseDir: 'appLocalData' });
-  const manifest = opened.manifest;
-  const dateRange = isPlainObject(manifest) ? manifest.dateRange : undefined;
+  const dateRange = indexDateRange(isPlainObject(opened.manifest) ? opened.manifest.dateRange : undefined);
   const entry: LibraryEntry = {
     id: opened.id,
-    title: libraryTitle(manifest),
-    ...(isPlainObject(dateRange) && { dateRange }),
+    title: libraryTitle(opened.manifest),
+    ...(dateRange !== undefined && { dateRange }),
     file,
     addedAt: new Date().toISOString(),
   };
-  const read = await readIndex();
-  await replaceIndex([entry, ...read.list.filter((element) => entryId(element) !== entry.id)], read);
+  // Importing the library's own copy again: a file cannot be copied onto itself, and need not be.
+  const copy = await join(await resolveDirectory('appLocalData'), file);
+  const madeCopy = copy !== path && (await copyIntoLibrary(path, opened.id));
+  try {
+    const read = await readIndex();
+    await replaceIndex([entry, ...read.list.filter((element) => entryId(element) !== entry.id)], read);
+  } catch (failure) {
+    if (madeCopy) await remove(file, appData).catch(() => undefined);
+    throw failure;
+  }
   return { entry, opened };
+}
+
+/** Copies `path` to the copy of `id`; answers whether the copy is new (none was there before). */
+async function copyIntoLibrary(path: string, id: string): Promise<boolean> {
+  const file = libraryCopyPath(id);
+  // A copy whose presence cannot be told counts as there: it is then neither replaced by other bytes nor removed.
+  const existed = await exists(file, appData).then((answer) => answer !== false, () => true);
+  const listed = existed && (await loadLibrary()).some((element) => entryId(element) === id);
+  if (listed) {
+    const same = await copyFile(path, file, { toPathBaseDir: 'appLocalData', keepDifferent: true });
+    if (same !== true) throw new TextFailure('home.id_taken');
+  } else {
+    await copyFile(path, file, { toPathBaseDir: 'appLocalData' });
+  }
+  return !existed;
 }
 
 /** Opens an entry's copy: its `file` joined to the application-local-data folder. */

@@ -153,10 +153,13 @@ describe('viewerSettingsStore', () => {
     });
   });
 
-  test('storage that cannot be written keeps the change for the run', () => {
-    failStorageWrites();
+  test('storage that cannot be written keeps the change for the run, and update says it was not stored', () => {
     const { result } = renderHook(() => viewerSettingsStore(idA));
-    act(() => result.current.update({ skin: 'zelvantochat' }));
+    const stored: boolean[] = [];
+    act(() => void stored.push(result.current.update({ skin: 'classic' })));
+    failStorageWrites();
+    act(() => void stored.push(result.current.update({ skin: 'zelvantochat' })));
+    expect(stored).toEqual([true, false]);
     expect(result.current.settings).toEqual({ skin: 'zelvantochat' });
   });
 });

@@ -35,12 +35,17 @@ export function loadViewerSettings(): ViewerSettingsCollection {
   }
 }
 
-/** Writes the whole collection as compact JSON; a failure is swallowed (memory still governs the run). */
-export function saveViewerSettings(collection: ViewerSettingsCollection): void {
+/**
+ * Writes the whole collection as compact JSON and answers whether the web view took it. A failure
+ * is not thrown: memory still governs the run. The web view throws only for what it refuses at
+ * once (past the origin's quota); a disk that is full or read-only fails later, out of its sight.
+ */
+export function saveViewerSettings(collection: ViewerSettingsCollection): boolean {
   try {
     window.localStorage.setItem(viewerSettingsKey, JSON.stringify(collection));
+    return true;
   } catch {
-    // Storage full or unavailable: the change is lost for later runs only.
+    return false;
   }
 }
 

@@ -21,7 +21,8 @@ export interface SettingsSheetProps {
   activePaletteId: string | undefined;
   participants: readonly string[];
   activeMeSender: string;
-  onChange: (partial: ViewerSettingsUpdate) => void;
+  /** Answers false when the change could not be stored for later runs. */
+  onChange: (partial: ViewerSettingsUpdate) => boolean | void;
   onClose: () => void;
 }
 
@@ -57,9 +58,16 @@ export function SettingsSheet({
   const [name, setName] = useState(() => (isNonEmptyText(settings?.displayName) ? settings.displayName : defaultName));
   const [subtitle, setSubtitle] = useState(() => (isNonEmptyText(settings?.subtitle) ? settings.subtitle : defaultSubtitle));
 
+  // A change the web view refused to store holds for this run: the sheet says so rather than close as if saved.
+  const [notStored, setNotStored] = useState(false);
+  const change = (partial: ViewerSettingsUpdate) => {
+    const stored = onChange(partial) !== false;
+    setNotStored(!stored);
+    return stored;
+  };
+
   const save = () => {
-    onChange({ displayName: fieldValue(name), subtitle: fieldValue(subtitle) });
-    onClose();
+    if (change({ displayName: fieldValue(name), subtitle: fieldValue(subtitle) })) onClose();
   };
 
   // Positions as keys: a carried theme may repeat a built-in id, and a manifest may repeat a name.
@@ -84,7 +92,7 @@ export function SettingsSheet({
                 key={index}
                 type="button"
                 className={activeClass('skin-option', option.id === skin)}
-                onClick={() => onChange({ skin: option.id })}
+                onClick={() => change({ skin: option.id })}
               >
                 <span className={`skin-swatch ${swatchClass(option.id)}`} />
                 <span className="skin-label">{option.label}</span>
@@ -111,7 +119,7 @@ export function SettingsSheet({
                 title={palette.label}
                 aria-label={palette.label}
                 style={{ background: paletteDotBackground(palette) }}
-                onClick={() => onChange({ palette: palette.id })}
+                onClick={() => change({ palette: palette.id })}
               />
             ))}
           </div>
@@ -126,13 +134,18 @@ export function SettingsSheet({
                 key={index}
                 type="button"
                 className={activeClass('skin-option', participant === activeMeSender)}
-                onClick={() => onChange({ meSender: participant })}
+                onClick={() => change({ meSender: participant })}
               >
                 <span className="skin-label">{participant}</span>
               </button>
             ))}
           </div>
         </div>
+      )}
+      {notStored && (
+        <p className="sheet-error" role="alert">
+          {text('settings.not_stored')}
+        </p>
       )}
       <div className="sheet-actions">
         <button type="button" className="btn-secondary" onClick={onClose}>

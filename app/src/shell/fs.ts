@@ -27,10 +27,17 @@ export async function mkdir(path: string, options: BaseDirOptions & { readonly r
 export interface CopyFileOptions {
   readonly fromPathBaseDir?: BaseDirectory;
   readonly toPathBaseDir?: BaseDirectory;
+  /**
+   * Never replace a target that holds other bytes: the answer is true when the target was absent
+   * and is now a copy, or already held the same bytes (nothing is written then), and false when it
+   * holds other bytes (nothing is written).
+   */
+  readonly keepDifferent?: boolean;
 }
 
-export async function copyFile(fromPath: string, toPath: string, options: CopyFileOptions = {}): Promise<void> {
-  await invoke('fs.copy_file', definedArgs({ fromPath, toPath, ...options }));
+/** The shell's answer: null, or with `keepDifferent` whether the target now holds the source's bytes. */
+export function copyFile(fromPath: string, toPath: string, options: CopyFileOptions = {}): Promise<boolean | null> {
+  return invoke('fs.copy_file', definedArgs({ fromPath, toPath, ...options }));
 }
 
 export async function remove(path: string, options: BaseDirOptions = {}): Promise<void> {

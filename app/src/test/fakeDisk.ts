@@ -65,6 +65,11 @@ export function installFakeDisk(archives: Record<string, OpenResult<ThemeRecord>
       const content = files.get(from);
       if (content === undefined) throw missing(from);
       if (from === to) throw `failed to copy ${from} to ${to}: File exists (os error 17)`;
+      if (args.keepDifferent === true) {
+        const held = files.get(to);
+        if (held === undefined) files.set(to, content);
+        return held === undefined || held === content;
+      }
       files.set(to, content);
       return null;
     },

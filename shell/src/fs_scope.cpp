@@ -114,11 +114,14 @@ std::expected<fs::path, std::string> app_local_data_dir(std::string_view app_ide
 
 struct FsScope::Admitted {
     mutable std::mutex lock;
-    std::vector<fs::path> paths;  // resolved when admitted
+    std::vector<fs::path> folders;  // resolved when admitted, each with everything below it
+    std::vector<fs::path> paths;    // resolved when admitted
 };
 
 FsScope::FsScope(fs::path app_local_data)
-    : root_(std::move(app_local_data)), admitted_(std::make_unique<Admitted>()) {}
+    : root_(std::move(app_local_data)), admitted_(std::make_unique<Admitted>()) {
+    admit_folder(root_);
+}
 FsScope::FsScope(FsScope&&) noexcept = default;
 FsScope& FsScope::operator=(FsScope&&) noexcept = default;
 FsScope::~FsScope() = default;
@@ -129,6 +132,15 @@ void FsScope::admit(const fs::path& exact_path) {
     std::lock_guard guard(admitted_->lock);
     if (std::ranges::find(admitted_->paths, *resolved) == admitted_->paths.end()) {
         admitted_->paths.push_back(std::move(*resolved));
+    }
+}
+
+void FsScope::admit_folder(const fs::path& folder) {
+    auto resolved = resolve_path(folder);
+    if (!resolved) return;
+    std::lock_guard guard(admitted_->lock);
+    if (std::ranges::find(admitted_->folders, *resolved) == admitted_->folders.end()) {
+        admitted_->folders.push_back(std::move(*resolved));
     }
 }
 
@@ -150,14 +162,10 @@ std::expected<fs::path, std::string> FsScope::check_entry(const fs::path& path) 
 }
 
 std::expected<fs::path, std::string> FsScope::allow(fs::path resolved, const fs::path& requested) const {
-    // The folder itself is resolved afresh: it may not exist on the first run
-    // or lie below a linked home folder.
-    const auto root = resolve_path(root_);
-    if (root && is_within(resolved, *root)) return resolved;
-    {
-        std::lock_guard guard(admitted_->lock);
-        if (std::ranges::find(admitted_->paths, resolved) != admitted_->paths.end()) return resolved;
-    }
+    std::lock_guard guard(admitted_->lock);
+    const bool inside =
+        std::ranges::any_of(admitted_->folders, [&](const fs::path& folder) { return is_within(resolved, folder); });
+    if (inside || std::ranges::find(admitted_->paths, resolved) != admitted_->paths.end()) return resolved;
     return std::unexpected("path not allowed: " + requested.string());
 }
 

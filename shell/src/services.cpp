@@ -98,16 +98,21 @@ std::expected<std::vector<std::uint8_t>, int> read_to_end(int fd) {
   }
 }
 
-// False with errno set when a write fails.
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Up to `size` bytes, fewer only at the end of the file; -1 with errno set
+// when a read fails.
+ssize_t read_full(int fd, char* into, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, into + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
-  return true;
+  return static_cast<ssize_t>(got);
 }
+
+constexpr std::size_t copy_block = std::size_t{1} << 20;
 
 // Files are opened through files::open_regular: a pipe, a device or a socket
 // is refused at once, so the service thread never waits on one (and the
@@ -126,12 +131,11 @@ Answer answer_read_text(const fs::path& path) {
 }
 
 Answer answer_write_text(const fs::path& path, const std::string& contents) {
-  // Emptied only once it is known to be a regular file.
-  auto file = files::open_regular(path, O_WRONLY | O_CREAT);
-  if (!file) return failure("failed to open file " + quoted(path) + ": " + file.error());
-  if (::ftruncate(file->get(), 0) != 0 || !write_all(file->get(), contents)) {
-    return failure("failed to write file " + quoted(path) + ": " + std::strerror(errno));
-  }
+  auto replacement = Replacement::begin(path);
+  if (!replacement) return failure("failed to open file " + quoted(path) + ": " + replacement.error());
+  auto written = replacement->write(contents);
+  if (written) written = replacement->commit();
+  if (!written) return failure("failed to write file " + quoted(path) + ": " + written.error());
   return success(nullptr);
 }
 
@@ -146,28 +150,56 @@ Answer answer_mkdir(const fs::path& path, bool recursive) {
   return success(nullptr);
 }
 
-Answer answer_copy(const fs::path& from, const fs::path& to) {
+// Whether the two open files hold the same bytes, read side by side in
+// blocks; files of different sizes answer at once.
+std::expected<bool, std::string> same_bytes(int one, int other) {
+  struct stat a {}, b {};
+  if (::fstat(one, &a) != 0 || ::fstat(other, &b) != 0) return std::unexpected(std::strerror(errno));
+  if (a.st_size != b.st_size) return false;
+  std::vector<char> left(copy_block), right(copy_block);
+  for (;;) {
+    const ssize_t n = read_full(one, left.data(), left.size());
+    const ssize_t m = n < 0 ? 0 : read_full(other, right.data(), right.size());
+    if (n < 0 || m < 0) return std::unexpected(std::strerror(errno));
+    if (n != m || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) return false;
+    if (n == 0) return true;
+  }
+}
+
+// The copy replaces the target only once it is whole (see Replacement). With
+// `keep_different`, an existing target is never written: the answer says
+// whether it already holds the source's bytes.
+Answer answer_copy(const fs::path& from, const fs::path& to, bool keep_different) {
+  const json::Value copied = keep_different ? json::Value(true) : json::Value(nullptr);
   std::error_code error;
   // A file copied onto itself (the same path, or one reached through a link) already holds its bytes.
-  if (fs::equivalent(from, to, error)) return success(nullptr);
+  if (fs::equivalent(from, to, error)) return success(copied);
   auto failed = [&](std::string_view reason) {
     return failure("failed to copy " + quoted(from) + " to " + quoted(to) + ": " + std::string(reason));
   };
   // The source is checked before the target is touched.
   auto source = files::open_regular(from, O_RDONLY);
   if (!source) return failed(source.error());
-  auto target = files::open_regular(to, O_WRONLY | O_CREAT);
-  if (!target) return failed(target.error());
-  if (::ftruncate(target->get(), 0) != 0) return failed(std::strerror(errno));
-  std::vector<char> block(std::size_t{1} << 20);
-  for (;;) {
-    const ssize_t n = ::read(source->get(), block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || !write_all(target->get(), std::string_view(block.data(), static_cast<std::size_t>(n)))) {
-      return failed(std::strerror(errno));
-    }
-    if (n == 0) return success(nullptr);
+  if (keep_different && fs::exists(fs::symlink_status(to, error))) {
+    auto target = files::open_regular(to, O_RDONLY);
+    if (!target) return failed(target.error());
+    auto same = same_bytes(source->get(), target->get());
+    if (!same) return failed(same.error());
+    return success(*same);
   }
+  auto replacement = Replacement::begin(to);
+  if (!replacement) return failed(replacement.error());
+  std::vector<char> block(copy_block);
+  for (;;) {
+    const ssize_t n = read_full(source->get(), block.data(), block.size());
+    if (n < 0) return failed(std::strerror(errno));
+    if (n == 0) break;
+    if (auto written = replacement->write(std::string_view(block.data(), static_cast<std::size_t>(n))); !written) {
+      return failed(written.error());
+    }
+  }
+  if (auto committed = replacement->commit(); !committed) return failed(committed.error());
+  return success(copied);
 }
 
 Answer answer_remove(const fs::path& path, bool recursive) {
@@ -186,8 +218,6 @@ Answer answer_remove(const fs::path& path, bool recursive) {
 }
 
 }  // namespace
-
-void remove_leftovers(const fs::path&) {}
 
 Answer failure(std::string_view text) { return {false, json::write(json::Value(std::string(text)))}; }
 
@@ -226,7 +256,9 @@ std::optional<Answer> fs_command(std::string_view command, const json::Value& ar
     if (!from) return from.error();
     auto to = scoped_path(name, args, "toPath", "toPathBaseDir", scope);
     if (!to) return to.error();
-    return answer_copy(*from, *to);
+    auto keep_different = flag(args, "keepDifferent");
+    if (!keep_different) return invalid_args(name, "`keepDifferent` must be a boolean");
+    return answer_copy(*from, *to, *keep_different);
   }
   return std::nullopt;
 }

@@ -1,8 +1,10 @@
 // The shell's own services that the page reaches through the bridge, apart
 // from the dialog itself: file system, path, application information, and
-// the admission and answer of a dialog's choice. No toolkit types.
+// the admission and answer of a dialog's choice, and the one writer that
+// every write of the shell goes through. No toolkit types.
 #pragma once
 
+#include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,14 +22,64 @@ Answer success(const json::Value& value);
 // "invalid args for command <name>: <what>".
 Answer invalid_args(std::string_view command, std::string_view what);
 
-// Removes the temporary files that the file-system service's writes leave
-// behind when the program is killed halfway (below the application-local-data
-// folder). Call only once this process is the one instance of the program.
+// ---- Replacing a file whole --------------------------------------------------
+//
+// Every write of the shell (the file-system service, a saved download) goes
+// through a Replacement: the bytes go into a temporary file beside the target,
+// named ".<target name>.<8 lower-case hex digits>.zvtmp" (the name part cut
+// to fit the system's limit), which is flushed, renamed over the target, and
+// then the folder is flushed. A failure at any step leaves the old target
+// whole and removes the temporary file; a killed process leaves it behind for
+// remove_leftovers().
+
+// True for a file name of the temporary files' pattern above.
+bool is_temporary_name(std::string_view file_name);
+
+class Replacement {
+ public:
+  // Refuses, untouched, a target that exists and is not a regular file (the
+  // text of EISDIR for a folder, files::not_regular for a pipe, a device or a
+  // socket) or that we may not write; then creates the temporary file
+  // (O_EXCL) with the existing target's mode, or 0666 & ~umask for a new
+  // one. A symbolic link as the target is followed: its file is replaced.
+  // The failure text is the system's reason alone.
+  static std::expected<Replacement, std::string> begin(const std::filesystem::path& target);
+
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&&) = delete;
+  ~Replacement();  // removes the temporary file unless committed
+
+  std::expected<void, std::string> write(std::string_view bytes);
+  // Flushes, renames over the target, flushes the folder. Once it fails the
+  // temporary file is gone and the old target is as it was.
+  std::expected<void, std::string> commit();
+
+ private:
+  Replacement(std::filesystem::path target, std::filesystem::path temporary, int fd);
+  void discard() noexcept;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+};
+
+// `bytes` as the whole new content of `target`, by a Replacement.
+std::expected<void, std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Removes every temporary file of the pattern above below the application-
+// local-data folder, at any depth, and nothing else: no folder, no link. Links
+// are not followed, except a link directly in the folder that leads to a
+// folder (a library folder that the user moved to another disk), which is
+// walked the same way. Best effort: errors are skipped, nothing is thrown.
+// Call only once this process is the one instance of the program.
 void remove_leftovers(const std::filesystem::path& app_local_data);
 
 // fs.exists, fs.read_text_file, fs.write_text_file, fs.mkdir, fs.copy_file,
 // fs.remove; every path goes through the scope first. `command` is the part
-// after "fs.". std::nullopt: no such command.
+// after "fs.". std::nullopt: no such command. Writes and copies replace their
+// target whole (Replacement). fs.copy_file answers null; with the option
+// `keepDifferent` true it never writes over an existing target and answers
+// whether the target holds the source's bytes (true when it was absent and
+// has been copied).
 std::optional<Answer> fs_command(std::string_view command, const json::Value& args, const FsScope& scope);
 
 // path.resolve_directory, path.join.

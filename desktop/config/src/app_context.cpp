@@ -9,6 +9,10 @@ std::expected<shell::ShellContext, std::string> build_app_context(shell::AssetSe
     if (!folder) return std::unexpected("shell configuration: " + folder.error());
     app_local_data = std::move(*folder);
   }
+  // The library folder of the page, admitted as a folder of its own: when the
+  // user has moved it elsewhere and left a link, it is still the library.
+  shell::FsScope scope(*app_local_data);
+  scope.admit_folder(*app_local_data / "zelvantos");
   shell::WindowConfig window;  // every option not set here keeps its declared value
   window.label = window_label;
   window.start_page = start_page;
@@ -21,7 +25,7 @@ std::expected<shell::ShellContext, std::string> build_app_context(shell::AssetSe
       .assets = std::move(assets),
       .window_icon = default_window_icon(),
       .permissions = resolved_permissions(),
-      .fs_scope = shell::FsScope(std::move(*app_local_data)),
+      .fs_scope = std::move(scope),
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.hpp"
+
 namespace zelvanto::config {
 namespace {
 
@@ -36,6 +38,25 @@ TEST(ConfigContext, TheDefaultFolderFollowsTheEnvironment) {
   ASSERT_TRUE(context) << context.error();
   EXPECT_EQ(context->fs_scope.app_local_data(), *shell::app_local_data_dir(identifier));
   EXPECT_TRUE(shell::resolve_asset(context->assets, "/"));  // the embedded page is in it
+}
+
+// The user moved the library to another disk and left a link in its place.
+TEST(ConfigContext, ALibraryFolderThatIsALinkStaysInTheScope) {
+  const test_files::TempDir tmp;
+  const std::filesystem::path app = tmp.path() / "com.zelvantochat.desktop";
+  const std::filesystem::path moved = tmp.path() / "other-disk" / "zelvantos";
+  test_files::write_file(moved / "index.json", "[]");
+  std::filesystem::create_directories(app);
+  std::filesystem::create_directory_symlink(moved, app / "zelvantos");
+  std::filesystem::create_directory_symlink(tmp.path(), moved / "out");
+
+  const auto context = build_app_context({}, app);
+  ASSERT_TRUE(context) << context.error();
+  const auto index = context->fs_scope.check(app / "zelvantos" / "index.json");
+  ASSERT_TRUE(index) << index.error();
+  EXPECT_EQ(*index, moved / "index.json");
+  EXPECT_TRUE(context->fs_scope.check(app / "zelvantos" / "0123456789abcdef.zelvanto"));
+  EXPECT_FALSE(context->fs_scope.check(app / "zelvantos" / "out" / "other-disk"));
 }
 
 }  // namespace

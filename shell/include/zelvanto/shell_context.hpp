@@ -137,8 +137,12 @@ std::expected<std::filesystem::path, std::string> app_local_data_dir(std::string
 std::expected<std::filesystem::path, std::string> app_local_data_dir(std::string_view app_identifier,
                                                                      const char* xdg_data_home, const char* home);
 
-// Allows the application-local-data folder and everything below it, plus each
+// Allows the application-local-data folder and everything below it, each
+// folder admitted with admit_folder() and everything below it, plus each
 // exact path admitted at run time (the files picked in the open dialog).
+// Folders are resolved once, when admitted (the application-local-data folder
+// when the scope is made), so a folder that is a symbolic link the user made
+// stays allowed where it leads; a link below it that leads out still does not.
 // Shared between the dialog and the file-system services: thread-safe.
 class FsScope {
  public:
@@ -147,10 +151,16 @@ class FsScope {
   FsScope& operator=(FsScope&&) noexcept;
   ~FsScope();
 
+  // As given, not resolved: what the page is told the folder is.
   const std::filesystem::path& app_local_data() const { return root_; }
 
   // Adds one exact path (resolved now) to the scope, for the rest of the run.
   void admit(const std::filesystem::path& exact_path);
+
+  // Adds a folder (absolute; resolved now) and everything below it to the
+  // scope, for the rest of the run. A path that cannot be resolved admits
+  // nothing.
+  void admit_folder(const std::filesystem::path& folder);
 
   // Resolves `path` (absolute; "..", "." and symbolic links, also of
   // dangling links; for a path that does not exist yet, its deepest

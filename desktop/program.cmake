@@ -85,4 +85,11 @@ if(PROJECT_IS_TOP_LEVEL)
   zelvanto_window_test(program-outside-window outside.window.test.mjs 240 outside-window-test
     "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
     "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
+  # A flood of idle connections to the media relay under the usual descriptor limit.
+  zelvanto_window_test(program-relay-window relay.window.test.mjs 240 relay-window-test
+    "ZELVANTO_PACK_TOOL=$<TARGET_FILE:zelvanto-pack-archive>"
+    "ZELVANTO_MEDIA_SCRIPT=${PROJECT_SOURCE_DIR}/shell/tests/tools/make-media.sh")
+  # A second start on one library, and the page's own process killed under the window.
+  zelvanto_window_test(program-processes-window processes.window.test.mjs 240 processes-window-test
+    "ZELVANTO_SAMPLE_TOOL=$<TARGET_FILE:zelvanto-sample-archive>")
 endif()

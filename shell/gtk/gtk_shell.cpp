@@ -5,11 +5,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,10 +75,15 @@ std::string property_text(JSCValue* object, const char* name) {
   return text;
 }
 
-// {"ok":true,"value":<json>} or {"ok":false,"error":<text as JSON string>}:
-// the relay hands it back to the page's promise.
+// The mark, then {"ok":true,"value":<json>} or {"ok":false,"error":<text as
+// JSON string>}: the relay hands it back to the page's promise. One
+// allocation for the whole text: an answer can be large.
 std::string reply_text(const Answer& answer) {
-  return answer.ok ? "{\"ok\":true,\"value\":" + answer.json + "}" : "{\"ok\":false,\"error\":" + answer.json + "}";
+  const std::string_view head = answer.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
+  std::string text;
+  text.reserve(std::string_view(bridge_answer_mark).size() + head.size() + answer.json.size() + 1);
+  text.append(bridge_answer_mark).append(head).append(answer.json).append("}");
+  return text;
 }
 
 // "zelvanto" -> "[zZ][eE]...": GTK's patterns are case-sensitive.
@@ -106,12 +113,43 @@ class GtkShell final : public Shell {
   }
 
  protected:
+  // GtkApplication's uniqueness on the session bus. The program reads no
+  // command line of its own (the automation build gets WebDriver's
+  // arguments), so none is handed to it.
+  std::expected<InstanceClaim, std::string> claim_instance_impl() override {
+    const std::string& identifier = context().app.identifier;
+    if (!g_application_id_is_valid(identifier.c_str())) {
+      return std::unexpected("not a valid application identifier: " + identifier);
+    }
+    application_.reset(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+      std::string text = "cannot register the application: " + std::string(error->message);
+      g_error_free(error);
+      return std::unexpected(std::move(text));
+    }
+    if (g_application_get_is_remote(G_APPLICATION(application_.get()))) return InstanceClaim::another_process;
+    // A later start in this session activates this instance instead of running.
+    g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
+                       auto* self = static_cast<GtkShell*>(data);
+                       if (self->main_window_) gtk_window_present(GTK_WINDOW(self->main_window_));
+                     }),
+                     this);
+    return InstanceClaim::this_process;
+  }
+
+  // Running a remote application activates the primary one, sends that
+  // before it returns, and leaves the bus.
+  void hand_over_impl() override { g_application_run(G_APPLICATION(application_.get()), 0, nullptr); }
+
   std::expected<void, std::string> run_impl() override {
     create_web_context();
     start_media_relay();
     if (auto refused = refuse_network(); !refused) return refused;
     create_main_window();
-    gtk_main();
+    // The application runs while its window is there (the window holds it),
+    // then leaves the bus.
+    g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
     relay_.reset();
     return {};
   }
@@ -337,7 +375,6 @@ class GtkShell final : public Shell {
     set_icon(gtk_window);
     g_signal_connect(main_window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkShell*>(self)->main_window_ = nullptr;
-                       gtk_main_quit();
                      }),
                      this);
 
@@ -352,6 +389,9 @@ class GtkShell final : public Shell {
     connect_menu_and_new_windows(main_view_);
     g_signal_connect(main_view_, "load-changed", G_CALLBACK(&GtkShell::on_main_load_changed), this);
 
+    g_signal_connect(main_view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_web_process_terminated), this);
+
+    gtk_window_set_application(gtk_window, application_.get());
     gtk_container_add(GTK_CONTAINER(main_window_), GTK_WIDGET(main_view_));
     webkit_web_view_load_uri(main_view_, start_url().c_str());
     if (window.visible) gtk_widget_show_all(main_window_);
@@ -396,7 +436,12 @@ class GtkShell final : public Shell {
     // soon after: a value made later (after a dialog, or file-system work) in the message's context,
     // held that long, or in a context of ours, corrupted the heap, and the program crashed.
     auto send = [pending](const Answer& answer) {
-      const std::string text = bridge_answer_mark + reply_text(answer);
+      std::string text;
+      try {
+        text = reply_text(answer);
+      } catch (const std::bad_alloc&) {
+        text = reply_text(out_of_memory());
+      }
       webkit_script_message_reply_return_error_message(pending->reply, text.c_str());
     };
     if (!jsc_value_is_object(message)) {
@@ -406,10 +451,20 @@ class GtkShell final : public Shell {
     // The relay reports the calling document's origin; the web view's own
     // address must agree, so a page that got into the view some other way
     // reaches nothing.
-    Caller caller{self->context().window.label, property_text(message, "origin")};
+    Caller caller;
+    std::string command;
+    std::string args;
+    try {
+      caller = {self->context().window.label, property_text(message, "origin")};
+      command = property_text(message, "command");
+      args = property_text(message, "args");  // an archive's bytes, say: can be large
+    } catch (const std::bad_alloc&) {
+      send(out_of_memory());
+      return TRUE;
+    }
     const char* view_uri = webkit_web_view_get_uri(self->main_view_);
     if (!view_uri || !self->on_app_origin(view_uri)) caller.origin.clear();
-    self->handle_call(caller, property_text(message, "command"), property_text(message, "args"), send);
+    self->handle_call(caller, command, args, send);
     return TRUE;
   }
 
@@ -532,6 +587,18 @@ class GtkShell final : public Shell {
     }
   }
 
+  // A dead page process leaves the last picture and answers nothing: load
+  // the start page again in a new one, unless the rules give up.
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    // Only this program could end it on purpose, and it never does.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->main_window_ == nullptr) return;
+    if (self->reload_after_page_crash(std::chrono::steady_clock::now())) {
+      webkit_web_view_load_uri(view, self->start_url().c_str());
+    }
+  }
+
   // A plain window showing one media address: no bridge, nothing else loads.
   void open_viewer(const std::string& uri) {
     const ViewerWindow window = viewer_window();
@@ -613,6 +680,7 @@ class GtkShell final : public Shell {
                      self);
   }
 
+  GObjectPtr<GtkApplication> application_;
   WebKitWebContext* web_context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;

@@ -1,9 +1,14 @@
 #include "zelvanto/shell.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "services.hpp"
 #include "zelvanto/json.hpp"
@@ -31,20 +36,80 @@ HttpResponse serve_asset(const AssetSet& assets, std::string_view request_uri) {
 // theme scene's srcdoc.
 bool is_inline_document(std::string_view uri) { return uri == "about:blank" || uri == "about:srcdoc"; }
 
+enum class Locked { taken, held_elsewhere };
+
+// An exclusive advisory lock on `file`, created if missing; the descriptor
+// holds it until it is closed. Close-on-exec, so that no child (a web
+// process) keeps the lock after this process has ended.
+std::expected<Locked, std::string> lock_file(const std::filesystem::path& file, int& descriptor) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) return std::unexpected("cannot create " + file.parent_path().string() + ": " + error.message());
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::unexpected("cannot open " + file.string() + ": " + std::strerror(errno));
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int reason = errno;
+    ::close(fd);
+    if (reason == EWOULDBLOCK) return Locked::held_elsewhere;
+    return std::unexpected("cannot lock " + file.string() + ": " + std::strerror(reason));
+  }
+  descriptor = fd;
+  return Locked::taken;
+}
+
 }  // namespace
+
+Answer out_of_memory() {
+  // Short enough for the string's own buffer: no allocation.
+  return {false, "\"out of memory\""};
+}
 
 Shell::Shell(ShellParts parts, ShellContext context)
     : parts_(std::move(parts)), context_(std::move(context)), services_(std::make_unique<parallel::TaskQueue>()) {}
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+  if (instance_lock_ >= 0) ::close(instance_lock_);
+}
 
 void Shell::stop_services() { services_.reset(); }
 
-std::expected<void, std::string> Shell::run() {
+std::filesystem::path Shell::instance_lock_file() const { return context_.fs_scope.app_local_data() / ".instance.lock"; }
+
+std::expected<RunEnd, std::string> Shell::run() {
+  auto claim = claim_instance_impl();
+  if (!claim) return std::unexpected(claim.error());
+  if (*claim == InstanceClaim::another_process) {
+    hand_over_impl();
+    return RunEnd::handed_over;
+  }
+  // The toolkit cannot see a process of another session, or any at all
+  // without a session bus: the lock decides for the folder itself.
+  if (instance_lock_ < 0) {
+    auto locked = lock_file(instance_lock_file(), instance_lock_);
+    if (!locked) return std::unexpected(locked.error());
+    if (*locked == Locked::held_elsewhere) return RunEnd::already_running;
+  }
+  detail::remove_leftovers(context_.fs_scope.app_local_data());
+
   auto ran = run_impl();
   // The event loop has ended: nothing is left to answer.
   stop_services();
-  return ran;
+  if (!ran) return std::unexpected(ran.error());
+  return RunEnd::closed;
+}
+
+bool Shell::reload_after_page_crash(std::chrono::steady_clock::time_point now) {
+  while (!page_crashes_.empty() && now - page_crashes_.front() >= page_crash_window) page_crashes_.pop_front();
+  page_crashes_.push_back(now);
+  if (page_crashes_.size() <= static_cast<std::size_t>(max_page_reloads)) return true;
+  show_error_impl("The page of " + context_.app.name + " stopped working " + std::to_string(page_crashes_.size()) +
+                  " times in a short time and is not loaded again. Close the window and start " + context_.app.name +
+                  " again; your library is kept.");
+  return false;
 }
 
 std::string Shell::start_url() const { return context_.app_origin() + "/" + context_.window.start_page; }
@@ -62,9 +127,13 @@ bool Shell::is_registered_scheme(std::string_view scheme) const {
 }
 
 HttpResponse Shell::handle_scheme_request(std::string_view scheme, std::string_view uri) const {
-  if (scheme == context_.app_scheme) return serve_asset(context_.assets, uri);
-  for (const auto& [name, handler] : parts_.schemes) {
-    if (name == scheme) return handler(uri);
+  try {
+    if (scheme == context_.app_scheme) return serve_asset(context_.assets, uri);
+    for (const auto& [name, handler] : parts_.schemes) {
+      if (name == scheme) return handler(uri);
+    }
+  } catch (const std::bad_alloc&) {
+    return {500, {}, {}};
   }
   return {404, {}, {}};
 }
@@ -153,10 +222,9 @@ std::expected<void, std::string> Shell::save_scheme_resource(std::string_view ur
                                                              const std::filesystem::path& destination) const {
   const HttpResponse response = handle_scheme_request(uri::scheme(uri), uri);
   if (response.status != 200) return std::unexpected("nothing to save at " + std::string(uri));
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(response.body.data()), static_cast<std::streamsize>(response.body.size()));
-  out.close();
-  if (!out) return std::unexpected("failed to write " + destination.string() + ": " + std::strerror(errno));
+  auto written = detail::replace_file(
+      destination, std::string_view(reinterpret_cast<const char*>(response.body.data()), response.body.size()));
+  if (!written) return std::unexpected("failed to write " + destination.string() + ": " + written.error());
   return {};
 }
 
@@ -168,50 +236,69 @@ std::string Shell::suggested_file_name(std::string_view uri) {
 }
 
 void Shell::handle_call(const Caller& caller, std::string_view name, std::string_view args_json, Reply reply) {
+  std::optional<Answer> answer;
+  // No call's lack of memory ends the program: the page is told instead.
+  try {
+    answer = answer_call(caller, name, args_json, reply);
+  } catch (const std::bad_alloc&) {
+    answer = out_of_memory();
+  }
+  // An empty reply was handed on before memory ran out; nothing is left to answer through.
+  if (answer && reply) reply(std::move(*answer));
+}
+
+std::optional<Answer> Shell::answer_call(const Caller& caller, std::string_view name, std::string_view args_json,
+                                         Reply& reply) {
   const std::string command(name);
   const bool local = caller.origin == context_.app_origin();
   const bool main_window = caller.window_label == context_.window.label;
   // Nothing, not even the application's own commands, is reachable from
   // another origin or another window.
-  if (!local || !main_window) return reply(detail::failure(command + " not allowed"));
+  if (!local || !main_window) return detail::failure(command + " not allowed");
 
   const auto dot = name.find('.');
   if (dot == std::string_view::npos) {
     if (parts_.commands) {
-      if (auto answer = parts_.commands(name, args_json)) return reply(std::move(*answer));
+      if (auto answer = parts_.commands(name, args_json)) return answer;
     }
-    return reply(detail::failure("command " + command + " not found"));
+    return detail::failure("command " + command + " not found");
   }
 
   if (!is_allowed(context_.permissions, name, {local, caller.window_label})) {
-    return reply(detail::failure(command + " not allowed"));
+    return detail::failure(command + " not allowed");
   }
   auto args = json::parse(args_json);
-  if (!args) return reply(detail::invalid_args(command, args.error()));
-  if (!args->is_object()) return reply(detail::invalid_args(command, "the arguments must be an object"));
+  if (!args) return detail::invalid_args(command, args.error());
+  if (!args->is_object()) return detail::invalid_args(command, "the arguments must be an object");
 
   const std::string_view service = name.substr(0, dot);
   const std::string operation(name.substr(dot + 1));
   if (service == "dialog" && has_service(parts_, Service::dialog) && operation == "open") {
     auto options = detail::dialog_options(*args);
-    if (!options) return reply(detail::invalid_args(command, options.error()));
-    return open_dialog(caller, std::move(*options), std::move(reply));
+    if (!options) return detail::invalid_args(command, options.error());
+    open_dialog(caller, std::move(*options), std::move(reply));
+    return std::nullopt;
   }
   if (service == "fs" && has_service(parts_, Service::fs)) {
     // File-system work (a copy of a large archive, say) never holds up the
     // event loop; the answer is handed back to it.
     services_->post([this, command, operation, args = std::move(*args), reply = std::move(reply)]() mutable {
-      auto found = detail::fs_command(operation, args, context_.fs_scope);
-      Answer answer = found ? std::move(*found) : detail::failure("command " + command + " not found");
+      Answer answer;
+      try {
+        auto found = detail::fs_command(operation, args, context_.fs_scope);
+        answer = found ? std::move(*found) : detail::failure("command " + command + " not found");
+      } catch (const std::bad_alloc&) {
+        answer = out_of_memory();
+      }
       post_impl([reply = std::move(reply), answer = std::move(answer)]() mutable { reply(std::move(answer)); });
     });
-    return;
+    return std::nullopt;
   }
   std::optional<Answer> answer;
   if (service == "path") answer = detail::path_command(operation, *args, context_.fs_scope);
   if (service == "app") answer = detail::app_command(operation, context_.app);
-  if (!answer) return reply(detail::failure("command " + command + " not found"));
-  reply(std::move(*answer));
+  if (!answer) return detail::failure("command " + command + " not found");
+  return answer;
 }
 
 // The chosen paths are admitted into the file-system scope before the page
@@ -220,7 +307,13 @@ void Shell::open_dialog(const Caller& caller, OpenDialogOptions options, Reply r
   const bool multiple = options.multiple;
   open_dialog_impl(caller.window_label, options,
                    [this, multiple, reply = std::move(reply)](std::vector<std::filesystem::path> chosen) {
-                     reply(detail::admit_and_answer(chosen, multiple, context_.fs_scope));
+                     Answer answer;
+                     try {
+                       answer = detail::admit_and_answer(chosen, multiple, context_.fs_scope);
+                     } catch (const std::bad_alloc&) {
+                       answer = out_of_memory();
+                     }
+                     reply(std::move(answer));
                    });
 }
 

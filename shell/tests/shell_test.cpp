@@ -3,6 +3,10 @@
 // the file-system service's scope on every path and its thread, scheme
 // dispatch, and the navigation and download rules a backend carries out.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +43,11 @@ class FakeShell final : public Shell {
   std::vector<SaveDialogOptions> saves;
   std::vector<SaveDone> pending_saves;
   std::vector<std::string> errors;
+  // What the toolkit says about other instances, how often the running one
+  // was asked to come forward, and what runs while the event loop would.
+  InstanceClaim claim = InstanceClaim::this_process;
+  int hand_overs = 0;
+  std::function<void()> while_running = [] {};
 
   // Runs what was handed to the event loop until `done()` holds; false when
   // it does not within a few seconds.
@@ -57,7 +67,12 @@ class FakeShell final : public Shell {
   }
 
  protected:
-  std::expected<void, std::string> run_impl() override { return {}; }
+  std::expected<InstanceClaim, std::string> claim_instance_impl() override { return claim; }
+  void hand_over_impl() override { ++hand_overs; }
+  std::expected<void, std::string> run_impl() override {
+    while_running();
+    return {};
+  }
   void open_dialog_impl(const std::string&, const OpenDialogOptions& options, DialogDone done) override {
     dialogs.push_back(options);
     pending.push_back(std::move(done));
@@ -450,6 +465,27 @@ TEST_F(ShellTest, DownloadLinksAskWhereAndSaveTheEntryOffTheEventLoop) {
   EXPECT_EQ(shell_->errors.size(), 1u);
 }
 
+// A download saved over an existing file replaces it only once written whole:
+// a write that fails halfway (here at the file-size limit) leaves the old file.
+TEST_F(ShellTest, ASaveThatFailsHalfwayLeavesTheOldFileWhole) {
+  const fs::path target = root_ / "saved.png";
+  write_file(target, "old");
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit two_bytes{2, saved.rlim_max};
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &two_bytes);
+  const auto written = shell_->save_scheme_resource("zelvanto://localhost/0123456789abcdef/a.png", target);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "failed to write " + target.string() + ": File too large");
+  EXPECT_EQ(read_file(target), "old");
+  for (const auto& entry : fs::directory_iterator(root_)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".saved.png.")) << entry.path() << " is left";
+  }
+}
+
 // A pipe, a device, a socket or a folder where the page expects a file is
 // refused at once: the service thread never waits on one (which also kept the
 // process alive after its window closed), nor reads /dev/zero without end.
@@ -602,6 +638,92 @@ TEST_F(ShellTest, ContextMenusKeepWhatCopiesAndOpensLinksAsAClickDoes) {
       {"download, reload, open in this window...", MenuItem::other, "https://example.com/", false},
   };
   for (const Case& c : cases) EXPECT_EQ(shell_->keeps_menu_item(c.item, c.link), c.kept) << c.what;
+}
+
+// Each shell opens the lock file itself, as a second process does; the
+// toolkit's answer comes first.
+TEST_F(ShellTest, OneInstanceWorksInAnApplicationFolder) {
+  struct Case {
+    const char* what;
+    InstanceClaim claim;
+    bool same_folder;  // otherwise a folder of its own, not there yet
+    RunEnd end;
+  };
+  const Case cases[] = {
+      {"a second shell on the same folder touches nothing", InstanceClaim::this_process, true, RunEnd::already_running},
+      {"a shell on another folder runs beside it", InstanceClaim::this_process, false, RunEnd::closed},
+      {"an instance that the toolkit finds is asked to come forward", InstanceClaim::another_process, false,
+       RunEnd::handed_over},
+  };
+  int folders = 0;
+  shell_->while_running = [&] {
+    for (const Case& c : cases) {
+      const fs::path folder = c.same_folder ? data_ : root_ / ("home-" + std::to_string(++folders)) / "app";
+      FakeShell second({}, test_context(folder, index_stream_, index_html.size()));
+      second.claim = c.claim;
+      bool ran = false;
+      second.while_running = [&] { ran = true; };
+      auto end = second.run();
+      ASSERT_TRUE(end) << c.what << ": " << end.error();
+      EXPECT_EQ(*end, c.end) << c.what;
+      EXPECT_EQ(ran, c.end == RunEnd::closed) << c.what;
+      EXPECT_EQ(second.hand_overs, c.end == RunEnd::handed_over ? 1 : 0) << c.what;
+      if (c.end == RunEnd::handed_over) EXPECT_FALSE(fs::exists(folder)) << c.what;
+    }
+  };
+  ASSERT_EQ(shell_->run(), RunEnd::closed);
+}
+
+// A child that the instance starts (a web process) and that outlives it
+// does not keep the next start out.
+TEST_F(ShellTest, TheInstanceLockEndsWithTheProcessNotItsChildren) {
+  pid_t child = -1;
+  shell_->while_running = [&] {
+    char sleep[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleep, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+  };
+  ASSERT_EQ(shell_->run(), RunEnd::closed);
+  shell_.reset();
+  FakeShell next({}, test_context(data_, index_stream_, index_html.size()));
+  EXPECT_EQ(next.run(), RunEnd::closed);
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+}
+
+TEST_F(ShellTest, ACrashedPageIsReloadedUnlessItKeepsCrashing) {
+  using std::chrono::seconds;
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  // Never more than three within a minute: reloaded every time.
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(shell_->reload_after_page_crash(start + seconds(25 * i))) << i;
+  EXPECT_TRUE(shell_->errors.empty());
+
+  const auto later = start + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(shell_->reload_after_page_crash(later + seconds(i))) << i;
+  EXPECT_FALSE(shell_->reload_after_page_crash(later + seconds(59)));
+  ASSERT_EQ(shell_->errors.size(), 1u);
+  EXPECT_NE(shell_->errors[0].find("stopped working 4 times"), std::string::npos) << shell_->errors[0];
+}
+
+TEST_F(ShellTest, ACallOrRequestThatRunsOutOfMemoryIsAnsweredAndTheShellGoesOn) {
+  ShellParts parts;
+  parts.commands = [](std::string_view name, std::string_view) -> std::optional<Answer> {
+    if (name == "greedy") throw std::bad_alloc();
+    return Answer{true, "1"};
+  };
+  parts.schemes.emplace_back("zelvanto", [](std::string_view) -> HttpResponse { throw std::bad_alloc(); });
+  FakeShell shell(std::move(parts), test_context(data_, index_stream_, index_html.size()));
+  std::vector<std::optional<Answer>> answers;
+  for (const char* name : {"greedy", "modest"}) {
+    shell.handle_call(page(), name, "{}", [&](Answer answer) { answers.emplace_back(std::move(answer)); });
+  }
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(error_of(answers[0]), "out of memory");
+  EXPECT_EQ(value_of(answers[1]), json::Value(1));
+  EXPECT_EQ(shell.handle_scheme_request("zelvanto", "zelvanto://localhost/0123456789abcdef/a.png").status, 500);
 }
 
 TEST(NetworkRule, OnlyTheShellsOwnLoopbackEndpointsAreReachable) {

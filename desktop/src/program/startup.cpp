@@ -77,7 +77,16 @@ void run(const StartupParts& parts) {
 
   auto app = std::move(builder).build(std::move(context));
   if (!app) fail("error while running the shell", app.error());
-  if (auto ran = (*app)->run(); !ran) fail("error while running the shell", ran.error());
+  auto ended = (*app)->run();
+  if (!ended) fail("error while running the shell", ended.error());
+  if (*ended == shell::RunEnd::already_running) {
+    const shell::ShellContext& running = (*app)->context();
+    std::fprintf(stderr, "%s is already running on %s (locked by %s); this copy ends without touching it\n",
+                 running.app.name.c_str(), running.fs_scope.app_local_data().c_str(),
+                 (*app)->instance_lock_file().c_str());
+    std::fflush(stderr);
+    std::exit(already_running_exit);
+  }
 }
 
 }  // namespace zelvanto::desktop

@@ -24,8 +24,16 @@ struct StartupParts {
 // The start-up thread's stack.
 inline constexpr std::size_t startup_stack_size = std::size_t{8} << 20;
 
-// Returns only when the event loop ends normally. Each start-up failure
-// writes one line to stderr and ends the program with exit code 101.
+// The exit code of a second process on one application-local-data folder
+// where no running instance could be asked to come forward (no session bus,
+// or the first one runs in another session): EX_TEMPFAIL, try again once the
+// other has ended. It writes one line to stderr and touches nothing.
+inline constexpr int already_running_exit = 75;
+
+// Returns when the event loop ends normally, and at once (exit code 0) when
+// the program already runs in this session, whose window is then brought
+// forward. Each start-up failure writes one line to stderr and ends the
+// program with exit code 101.
 void run(const StartupParts& parts = {});
 
 }  // namespace zelvanto::desktop

@@ -9,7 +9,9 @@
 // nothing above the shell layer sees a toolkit type.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -37,6 +39,10 @@ struct Answer {
 };
 
 using Reply = std::function<void(Answer)>;
+
+// The failure answered when a call's answer cannot be made for lack of
+// memory: "out of memory". Making it allocates nothing.
+Answer out_of_memory();
 
 // The application's own commands. std::nullopt: not one of ours.
 using CommandHandler = std::function<std::optional<Answer>(std::string_view name, std::string_view args_json)>;
@@ -113,6 +119,20 @@ enum class MenuItem {
   other,                    // anything else: reload, back, download or save a linked file...
 };
 
+// How run() ended.
+enum class RunEnd {
+  closed,           // the window was closed and the event loop ended
+  handed_over,      // the program already runs in this session and was asked to present its window
+  already_running,  // another process holds the application-local-data folder: nothing was touched
+};
+
+// What the toolkit's single-instance mechanism says about this process.
+// Without that mechanism (no session bus) the toolkit answers this_process.
+enum class InstanceClaim {
+  this_process,     // no other instance answered: this process is it
+  another_process,  // another instance runs in this session
+};
+
 // What a Builder collects for the shell.
 struct ShellParts {
   std::vector<Service> services;
@@ -127,9 +147,18 @@ class Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // Opens the window "main" on the start page and runs the event loop on the
-  // calling thread until the window is closed.
-  std::expected<void, std::string> run();
+  // Makes this process the program's one instance, then opens the window
+  // "main" on the start page and runs the event loop on the calling thread
+  // until the window is closed. Two processes never work in one
+  // application-local-data folder: when the toolkit finds the program running
+  // in this session, that instance is asked to present its window; otherwise
+  // an advisory lock on instance_lock_file(), held for the life of this
+  // process, decides. Only the one instance removes the file-system service's
+  // leftovers and loads the page.
+  std::expected<RunEnd, std::string> run();
+
+  // The lock file of the one instance, in the application-local-data folder.
+  std::filesystem::path instance_lock_file() const;
 
   // Dispatches one call of the page's bridge; called on the event loop.
   // `reply` is called on the event loop too: at once for the application's
@@ -139,7 +168,18 @@ class Shell {
   // and when the user has chosen, for the dialog.
   void handle_call(const Caller& caller, std::string_view name, std::string_view args_json, Reply reply);
 
-  // Answers a request of a registered scheme or of the app scheme.
+  // The main window's page process ended at `now` (it crashed, was killed
+  // or ran out of memory). Answers whether the backend loads the start page
+  // again; the backend's own state (opened archives) lives on. Once it has
+  // ended more than max_page_reloads times within page_crash_window, the
+  // user is told (show_error_impl) and the page is not loaded again, so a
+  // page that cannot run does not loop.
+  bool reload_after_page_crash(std::chrono::steady_clock::time_point now);
+  static constexpr int max_page_reloads = 3;
+  static constexpr std::chrono::seconds page_crash_window{60};
+
+  // Answers a request of a registered scheme or of the app scheme; a
+  // handler that runs out of memory answers status 500.
   HttpResponse handle_scheme_request(std::string_view scheme, std::string_view uri) const;
 
   // Navigation rules of the main window's frames.
@@ -191,6 +231,11 @@ class Shell {
  protected:
   Shell(ShellParts parts, ShellContext context);
 
+  // Asks the toolkit whether the program already runs in this session;
+  // called once, first thing in run().
+  virtual std::expected<InstanceClaim, std::string> claim_instance_impl() = 0;
+  // Asks the instance that claim_instance_impl() found to present its window.
+  virtual void hand_over_impl() = 0;
   virtual std::expected<void, std::string> run_impl() = 0;
   // Shows a native file-open dialog attached to the window `window_label`.
   virtual void open_dialog_impl(const std::string& window_label, const OpenDialogOptions& options,
@@ -208,12 +253,18 @@ class Shell {
   void stop_services();
 
  private:
+  // The answer of a call, or std::nullopt when `reply` was handed on (the
+  // dialog and the file-system service answer later).
+  std::optional<Answer> answer_call(const Caller& caller, std::string_view name, std::string_view args_json,
+                                    Reply& reply);
   void open_dialog(const Caller& caller, OpenDialogOptions options, Reply reply);
   bool is_registered_scheme(std::string_view scheme) const;
 
   ShellParts parts_;
   ShellContext context_;
   std::unique_ptr<parallel::TaskQueue> services_;
+  int instance_lock_ = -1;  // the descriptor holding the lock of the one instance
+  std::deque<std::chrono::steady_clock::time_point> page_crashes_;
 };
 
 // Assembles a shell in the order start-up registers its pieces, then builds

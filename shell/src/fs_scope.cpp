@@ -144,6 +144,11 @@ void FsScope::admit_folder(const fs::path& folder) {
     }
 }
 
+std::vector<fs::path> FsScope::folders() const {
+    std::lock_guard guard(admitted_->lock);
+    return admitted_->folders;
+}
+
 std::expected<fs::path, std::string> FsScope::check(const fs::path& path) const {
     auto resolved = resolve_path(path);
     if (!resolved) return resolved;

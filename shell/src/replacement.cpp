@@ -140,7 +140,7 @@ std::expected<void, std::string> replace_file(const fs::path& target, std::strin
   return replacement->commit();
 }
 
-void remove_leftovers(const fs::path& app_local_data) {
+void remove_leftovers(const FsScope& scope) {
   auto sweep = [](const fs::path& folder) {
     std::error_code error;
     fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
@@ -153,13 +153,7 @@ void remove_leftovers(const fs::path& app_local_data) {
     }
   };
   try {
-    sweep(app_local_data);
-    std::error_code error;
-    for (fs::directory_iterator entry(app_local_data, error); !error && entry != fs::directory_iterator();
-         entry.increment(error)) {
-      std::error_code ignored;
-      if (entry->is_symlink(ignored) && entry->is_directory(ignored)) sweep(entry->path());
-    }
+    for (const fs::path& folder : scope.folders()) sweep(folder);
   } catch (...) {
     // Best effort: what stays is tried again at the next start.
   }

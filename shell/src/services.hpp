@@ -65,13 +65,13 @@ class Replacement {
 // `bytes` as the whole new content of `target`, by a Replacement.
 std::expected<void, std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
-// Removes every temporary file of the pattern above below the application-
-// local-data folder, at any depth, and nothing else: no folder, no link. Links
-// are not followed, except a link directly in the folder that leads to a
-// folder (a library folder that the user moved to another disk), which is
-// walked the same way. Best effort: errors are skipped, nothing is thrown.
-// Call only once this process is the one instance of the program.
-void remove_leftovers(const std::filesystem::path& app_local_data);
+// Removes every temporary file of the pattern above in the scope's folders
+// (the application-local-data folder and each admitted folder, such as a
+// library folder that the user moved to another disk), at any depth, and
+// nothing else: no folder, no link, and no link is followed. Best effort:
+// errors are skipped, nothing is thrown. Call only once this process is the
+// one instance of the program.
+void remove_leftovers(const FsScope& scope);
 
 // fs.exists, fs.read_text_file, fs.write_text_file, fs.mkdir, fs.copy_file,
 // fs.remove; every path goes through the scope first. `command` is the part

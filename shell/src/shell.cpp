@@ -93,7 +93,7 @@ std::expected<RunEnd, std::string> Shell::run() {
     if (!locked) return std::unexpected(locked.error());
     if (*locked == Locked::held_elsewhere) return RunEnd::already_running;
   }
-  detail::remove_leftovers(context_.fs_scope.app_local_data());
+  detail::remove_leftovers(context_.fs_scope);
 
   auto ran = run_impl();
   // The event loop has ended: nothing is left to answer.

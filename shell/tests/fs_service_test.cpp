@@ -135,7 +135,7 @@ TEST(FsServiceFaults, AWriteKilledHalfwayLeavesTheOldFileWholeAndItsLeftoverGoes
     EXPECT_TRUE(detail::is_temporary_name(*left.begin())) << *left.begin();
     EXPECT_EQ(fs::file_size(folder / *left.begin()), limit);
 
-    detail::remove_leftovers(app);
+    detail::remove_leftovers(FsScope(app));
     EXPECT_EQ(names_in(folder), std::set<std::string>{fs::path(write.target).filename().string()}) << write.what;
     EXPECT_EQ(read_text(app / write.target), "the old bytes") << write.what;
   }
@@ -285,12 +285,14 @@ TEST(FsService, RemoveLeftoversRemovesOurTemporaryFilesAndNothingElse) {
   fs::create_directories(app / ".folder.0123abcd.zvtmp");
   fs::create_symlink(outside / ".secret.0123abcd.zvtmp", app / ".link.0123abcd.zvtmp");
 
-  detail::remove_leftovers(app);
+  FsScope scope(app);
+  scope.admit_folder(app / "zelvantos");
+  detail::remove_leftovers(scope);
   for (const auto& path : ours) EXPECT_FALSE(fs::exists(path)) << path;
   for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::is_directory(app / ".folder.0123abcd.zvtmp"));
   EXPECT_TRUE(fs::is_symlink(app / ".link.0123abcd.zvtmp"));
-  detail::remove_leftovers(tmp.path() / "missing");  // nothing to walk: no throw
+  detail::remove_leftovers(FsScope(tmp.path() / "missing"));  // nothing to walk: no throw
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ class FsScope {
   // nothing.
   void admit_folder(const std::filesystem::path& folder);
 
+  // Every admitted folder as resolved, the application-local-data folder first.
+  std::vector<std::filesystem::path> folders() const;
+
   // Resolves `path` (absolute; "..", "." and symbolic links, also of
   // dangling links; for a path that does not exist yet, its deepest
   // existing ancestor) and answers the resolved path when the scope allows

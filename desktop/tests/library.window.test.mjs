@@ -5,10 +5,11 @@
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_SAMPLE_TOOL=<sample writer>
 //   ZELVANTO_ARTIFACTS=<folder for screenshots> node --test library.window.test.mjs
 import assert from 'node:assert/strict';
-import { mkdtemp, readFile, readdir } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
 import { back as goBack, importThroughDialog as importFile, launch as launchProgram, run } from './support/program.mjs';
@@ -125,6 +126,21 @@ test('the library through import, restart, opening, going back and removal', asy
     assert.equal(await app.execute("return document.querySelector('.error')"), null);
   });
 
+  // The id is a 64-bit hash of the file, so another file can be made to bear a listed id: a listed
+  // copy is never replaced by other bytes. Here the copy on disk is what differs.
+  await t.test('a re-import does not replace a listed copy that holds other bytes', async () => {
+    const { muestra, viaje } = archives;
+    const copy = path.join(library, `${muestra.id}.zelvanto`);
+    await writeFile(copy, viaje.bytes);
+    const before = await readFile(path.join(library, 'index.json'), 'utf8');
+    await importFile(app, muestra.file, "return document.querySelector('.zv-body p.error') !== null");
+    assert.match(await app.text('.zv-body p.error'), /^(Tu biblioteca ya tiene otro zelvanto|Your library already holds a different)/);
+    assert.deepEqual(await readFile(copy), viaje.bytes);
+    assert.equal(await readFile(path.join(library, 'index.json'), 'utf8'), before);
+    assert.equal((await folder()).length, 3);
+    await writeFile(copy, muestra.bytes);
+  });
+
   await t.test('removal asks first: no keeps everything, yes removes the entry and its copy', async () => {
     const { muestra, viaje } = archives;
     assert.equal(await photoLoads(muestra.id), 'shown', 'opened in this run');
@@ -162,6 +178,8 @@ test('the library through import, restart, opening, going back and removal', asy
     await app.click('.sheet .btn-primary');
     await app.waitFor("return document.querySelector('.sheet [role=alert]') !== null");
     assert.match(await app.text('.sheet [role=alert]'), /^(No se pudo guardar|Could not be saved)/);
+    await sleep(500);
+    await app.screenshot(path.join(artifacts, 'settings-not-stored.png'));
     assert.equal(await app.execute("return document.querySelector('.chat-header .name').textContent"), 'Viaje a Chiloé en verano');
 
     await app.execute("Object.keys(localStorage).filter((k) => k.startsWith('filler.')).forEach((k) => localStorage.removeItem(k))");

@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
-import { back as goBack, importThroughDialog as importFile, launch as launchProgram, run } from './support/program.mjs';
+import { back as goBack, importThroughDialog as importFile, launch as launchProgram, photoLoads, run } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
 const sampleTool = process.env.ZELVANTO_SAMPLE_TOOL;
@@ -60,17 +60,6 @@ function entrySelector(title, button) {
   );
 }
 
-// Whether the archive's photo loads over the zelvanto scheme: 'shown' or 'error'.
-// A new query each time keeps the web view's memory cache out of it (the handler reads only the path).
-let loads = 0;
-function photoLoads(id) {
-  return app.executeAsync(
-    `const done = arguments[2]; const img = new Image();
-     img.onload = () => done('shown'); img.onerror = () => done('error');
-     img.src = 'zelvanto://localhost/' + arguments[0] + '/photo.png?' + arguments[1];`,
-    [id, ++loads],
-  );
-}
 
 before(async () => {
   assert.ok(program && sampleTool, 'ZELVANTO_PROGRAM and ZELVANTO_SAMPLE_TOOL must be set');
@@ -143,7 +132,7 @@ test('the library through import, restart, opening, going back and removal', asy
 
   await t.test('removal asks first: no keeps everything, yes removes the entry and its copy', async () => {
     const { muestra, viaje } = archives;
-    assert.equal(await photoLoads(muestra.id), 'shown', 'opened in this run');
+    assert.equal(await photoLoads(app, muestra.id), 'shown', 'opened in this run');
     const remove = await entrySelector('Muestra', 'button.remove');
     await app.click(remove);
     assert.match(await app.alertText(), /^(¿Quitar este zelvanto|Remove this memory)/);
@@ -157,7 +146,7 @@ test('the library through import, restart, opening, going back and removal', asy
     assert.deepEqual(await folder(), [`${viaje.id}.zelvanto`, 'index.json']);
     assert.deepEqual((await index()).map((e) => e.id), [viaje.id]);
     // Closed in the backend: its photo is no longer served.
-    assert.equal(await photoLoads(muestra.id), 'error');
+    assert.equal(await photoLoads(app, muestra.id), 'error');
   });
 
   // The web view throws for a write past the page's storage quota; a full or read-only disk it does

@@ -15,7 +15,7 @@ import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { archiveId, removeTree } from '../../shell/tests/webdriver/harness.mjs';
-import { launch, run } from './support/program.mjs';
+import { launch, photoLoads, run } from './support/program.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
 const sampleTool = process.env.ZELVANTO_SAMPLE_TOOL;
@@ -162,16 +162,6 @@ async function openEntry() {
   await app.waitFor(chatShown);
 }
 
-// Whether the archive's photo loads over the zelvanto scheme: 'shown' or 'error'.
-let loads = 0;
-function photoLoads(id) {
-  return app.executeAsync(
-    `const done = arguments[2]; const img = new Image();
-     img.onload = () => done('shown'); img.onerror = () => done('error');
-     img.src = 'zelvanto://localhost/' + arguments[0] + '/photo.png?' + arguments[1];`,
-    [id, ++loads],
-  );
-}
 
 let first;
 
@@ -210,7 +200,7 @@ test('one program per library', async (t) => {
     assert.deepEqual(await snapshot(first.library), before);
     // The first one goes on as it was.
     assert.equal(await app.execute(chatShown), true);
-    assert.equal(await photoLoads(archive.id), 'shown');
+    assert.equal(await photoLoads(app, archive.id), 'shown');
   });
 
   await t.test('a start with another home runs beside it', async () => {

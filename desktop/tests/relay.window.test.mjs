@@ -63,7 +63,6 @@ after(async () => {
 });
 
 const xdotool = (...args) => run('xdotool', args, { env: app.env });
-const visibleWindows = async () => (await xdotool('search', '--onlyvisible', '--name', '.')).stdout.split('\n').filter(Boolean);
 
 async function until(what, probe, timeout = 30_000) {
   for (const deadline = Date.now() + timeout; Date.now() < deadline; await sleep(100)) {
@@ -106,18 +105,9 @@ test('a flood of idle connections neither crashes the program nor takes its desc
 
   // The window's own work that needs descriptors, while the flood holds on: the file dialog opens.
   await app.click('.zv-open');
-  const dialog = await until('the open dialog', async () => {
-    const windows = await visibleWindows();
-    return windows.length > 1 ? windows.at(-1) : null;
-  });
+  const dialog = await app.openDialogWindow();
   await app.screenshotScreen(path.join(artifacts, 'relay-flood-dialog.png'));
-  await until('the dialog to cancel', async () => {
-    if ((await visibleWindows()).length === 1) return true;
-    await xdotool('windowfocus', '--sync', dialog).catch(() => {});
-    await xdotool('key', 'Escape');
-    await sleep(500);
-    return false;
-  });
+  await app.cancelOpenDialog(dialog);
   await app.waitFor("return document.querySelector('.zv-open')?.disabled === false");
   assert.ok(await alive(), 'the program ended with its dialog');
 

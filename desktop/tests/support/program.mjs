@@ -50,6 +50,18 @@ export async function closeWindow(app, seconds = 20) {
   return false;
 }
 
+// Whether an archive's photo.png loads over the zelvanto scheme: 'shown' or 'error'. A new query
+// each time keeps the web view's memory cache out of it (the handler reads only the path).
+let photoLoadsMade = 0;
+export function photoLoads(app, id) {
+  return app.executeAsync(
+    `const done = arguments[2]; const img = new Image();
+     img.onload = () => done('shown'); img.onerror = () => done('error');
+     img.src = 'zelvanto://localhost/' + arguments[0] + '/photo.png?' + arguments[1];`,
+    [id, ++photoLoadsMade],
+  );
+}
+
 export async function back(app) {
   await app.click('.chat-header .back');
   await app.waitFor("return document.querySelector('.zelvanto-home') !== null");

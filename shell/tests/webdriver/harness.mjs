@@ -214,12 +214,7 @@ export class App {
   // waits that many times longer between the keys, for a machine too busy for the first pace.
   async chooseInOpenDialog(file, { patience = 1 } = {}) {
     const xdotool = (...args) => run('xdotool', args, this.env);
-    const visibleWindows = async () =>
-      (await xdotool('search', '--onlyvisible', '--name', '.')).split('\n').filter(Boolean);
-    const dialog = await until('the open dialog', async () => {
-      const windows = await visibleWindows();
-      return windows.length > 1 ? windows.at(-1) : null;
-    });
+    const dialog = await this.openDialogWindow();
     await xdotool('windowfocus', '--sync', dialog);
     // Keys sent before GTK has taken the focus are lost; a busy machine can take a while.
     await until('the open dialog to take the focus', async () => (await xdotool('getwindowfocus')).trim() === dialog, {
@@ -231,18 +226,36 @@ export class App {
     await xdotool('type', '--delay', String(2 * patience), file);
     await sleep(300 * patience);
     await xdotool('key', 'Return');
-    const closed = await until('the dialog to close', async () => (await visibleWindows()).length === 1, {
+    const closed = await until('the dialog to close', async () => (await this.visibleWindows()).length === 1, {
       timeout: 10_000,
     }).catch(() => false);
     if (closed) return true;
+    await this.cancelOpenDialog(dialog);
+    return false;
+  }
+
+  // The X window of the native file-open dialog once it shows: the second window on the screen.
+  openDialogWindow() {
+    return until('the open dialog', async () => {
+      const windows = await this.visibleWindows();
+      return windows.length > 1 ? windows.at(-1) : null;
+    });
+  }
+
+  // Cancels the dialog `dialog` with Escape, again until it has gone.
+  async cancelOpenDialog(dialog) {
+    const xdotool = (...args) => run('xdotool', args, this.env);
     await until('the dialog to cancel', async () => {
-      if ((await visibleWindows()).length === 1) return true;
+      if ((await this.visibleWindows()).length === 1) return true;
       await xdotool('windowfocus', '--sync', dialog).catch(() => {});
       await xdotool('key', 'Escape');
       await sleep(500);
       return false;
     });
-    return false;
+  }
+
+  async visibleWindows() {
+    return (await run('xdotool', ['search', '--onlyvisible', '--name', '.'], this.env)).split('\n').filter(Boolean);
   }
 
   // Writes a PNG of the window's page to `file`.

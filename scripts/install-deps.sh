@@ -8,7 +8,7 @@ packages=(
   libsodium-dev libdeflate-dev nlohmann-json3-dev libbrotli-dev
   libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  xvfb xauth webkit2gtk-driver chromium x11-utils xdotool
+  xvfb xauth webkit2gtk-driver chromium x11-utils xdotool dbus-daemon
   fonts-noto-color-emoji
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gl
   binutils-mingw-w64-x86-64

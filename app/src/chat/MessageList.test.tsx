@@ -109,7 +109,7 @@ test('a row drawn again holds its text and meta line once, in the new language',
     expect(Array.from(day.children, (child) => child.outerHTML)).toEqual([
       expect.stringMatching(/^<div class="date-sep"/),
       '<div class="system" id="m2"><span>Luis cambió el asunto</span></div>',
-      `<div class="row out" id="m3"><div class="bubble out"><div class="media-missing">📎 ${missing} foto.jpg</div>` +
+      `<div class="row out" id="m3"><div class="bubble out"><div class="media-missing">📎 ${missing} <bdi class="file-name">foto.jpg</bdi></div>` +
         '<div class="text"><span>mira</span></div><div class="meta"><span class="time">09:02</span></div></div></div>',
     ]);
   }
@@ -147,7 +147,7 @@ test('rows are filled when their day is laid out, once, as they were drawn last'
   const view = render(draw(list, 'es'));
   const day = view.container.querySelector('.day')!;
   const rows = () => Array.from(day.children).slice(1);
-  const missing = '<div class="media-missing">📎 File not found: foto.jpg</div>';
+  const missing = '<div class="media-missing">📎 File not found: <bdi class="file-name">foto.jpg</bdi></div>';
   view.rerender(draw(list, 'en'));
   expect(rows().map((row) => [row.id, row.innerHTML])).toEqual([
     ['', ''],

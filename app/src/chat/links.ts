@@ -28,15 +28,28 @@ export type LinkLabelPiece = { readonly text: string } | { readonly control: str
 // reorder text, which would let a link show another address than it opens.
 const bidiControls = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
 
+// A file name's line breaks, tabs and other control characters besides: they would break or hide
+// the line that names the file.
+const fileNameControls = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u2028\u2029\u202a-\u202e\u2066-\u2069]/g;
+
 /**
  * A link's text as it is shown (its address stays the matched characters): every bidirectional
  * control becomes a piece of its own, named by its code point (U+202E), to be drawn visibly
  * instead of obeyed.
  */
 export function linkLabel(text: string): LinkLabelPiece[] {
+  return labelPieces(text, bidiControls);
+}
+
+/** A file name as it is shown: as a link's text, and every control character named the same way. */
+export function fileNameLabel(name: string): LinkLabelPiece[] {
+  return labelPieces(name, fileNameControls);
+}
+
+function labelPieces(text: string, controls: RegExp): LinkLabelPiece[] {
   const pieces: LinkLabelPiece[] = [];
   let rest = 0;
-  for (const match of text.matchAll(bidiControls)) {
+  for (const match of text.matchAll(controls)) {
     if (match.index > rest) pieces.push({ text: text.slice(rest, match.index) });
     pieces.push({ control: `U+${match[0].charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}` });
     rest = match.index + 1;

@@ -7,7 +7,16 @@ import { describeElement } from '../test/dom';
 import { playerAt } from '../chat/nearMedia';
 
 const base = 'zelvanto://localhost/0123456789abcdef/';
-const media = new DesktopMedia('0123456789abcdef', ['foto.jpg', 'hola.webp', 'nota.opus', 'clip.mp4', 'Ana Pérez.vcf', 'acta final.pdf']);
+const media = new DesktopMedia('0123456789abcdef', [
+  'foto.jpg',
+  'hola.webp',
+  'nota.opus',
+  'clip.mp4',
+  'Ana Pérez.vcf',
+  'acta final.pdf',
+  'factura\u202efdp.exe',
+  'dos\nlíneas.pdf',
+]);
 
 function show(att: Partial<Attachment>, locale: 'es' | 'en' = 'es') {
   const onOpenImage = vi.fn();
@@ -36,6 +45,19 @@ describe('lines for attachments that cannot be shown', () => {
     expect(root.textContent).toBe(`📎 Archivo no encontrado: ${name}`);
     expect(root.querySelectorAll('.text-part').length).toBeGreaterThan(1);
   });
+});
+
+// A name cannot show another extension than it has, nor break its line: it is isolated from the
+// text around it and its control characters are named by their code points.
+test.each([
+  { why: 'a right-to-left override on a chip', att: { fileName: 'factura\u202efdp.exe', kind: 'document' }, shown: '📄 facturaU+202Efdp.exe' },
+  { why: 'a line break on a contact card', att: { fileName: 'dos\nlíneas.pdf', kind: 'vcard' }, shown: '👤 dosU+000Alíneas.pdf' },
+  { why: 'controls in a missing file', att: { fileName: 'a\u2067b\tc.jpg', kind: 'image' }, shown: '📎 Archivo no encontrado: aU+2067bU+0009c.jpg' },
+])('file names: $why', ({ att, shown }) => {
+  const { root } = show(att);
+  expect(root.textContent).toBe(shown);
+  const name = root.querySelector('bdi.file-name')!;
+  expect(Array.from(name.querySelectorAll('.bidi-control'), (control) => control.textContent)).toEqual(shown.match(/U\+[0-9A-F]{4}/g));
 });
 
 describe('views by kind', () => {

@@ -1,8 +1,8 @@
 import type { Attachment, Locale } from '../types';
-import { drawInParts } from '../chat/drawInParts';
 import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { AudioPlayer } from './AudioPlayer';
+import { FileName } from './FileName';
 import { VideoView } from './VideoView';
 import type { DesktopMedia } from './DesktopMedia';
 
@@ -26,7 +26,7 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
   if (src === null) {
     return (
       <div className="media-missing">
-        📎 {lookupText(locale, 'chat.file_missing')} {drawInParts(att.fileName)}
+        📎 {lookupText(locale, 'chat.file_missing')} <FileName name={att.fileName} />
       </div>
     );
   }
@@ -42,13 +42,13 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
     case 'vcard':
       return (
         <a className="file-chip" href={src} download={att.fileName}>
-          👤 {att.fileName}
+          👤 <FileName name={att.fileName} />
         </a>
       );
     default:
       return (
         <a className="file-chip" href={src} target="_blank" rel="noopener noreferrer">
-          📄 {att.fileName}
+          📄 <FileName name={att.fileName} />
         </a>
       );
   }

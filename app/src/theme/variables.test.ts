@@ -1,7 +1,7 @@
 import { describe, expect, test, vi } from 'vitest';
 import { carriedTheme, palette } from '../test/themes';
 import { builtinThemes } from './builtinThemes';
-import { applyThemeVariables, numberText, systemPrefersDark, themeProperties, themeVariables } from './variables';
+import { applyThemeVariables, headerBlurAttribute, numberText, systemPrefersDark, themeProperties, themeVariables } from './variables';
 
 const [classic, zelvantochat] = builtinThemes;
 
@@ -50,6 +50,27 @@ describe('themeVariables', () => {
       ['--bubble-in-radius', '24px'],
     ]);
   });
+
+  // A keepsake's palette cannot hide the conversation's words: text colours lose their alpha digits,
+  // fills keep theirs (a see-through bubble over a scene is a look themes use).
+  test('text colours are used opaque, fills keep their alpha', () => {
+    const invisible = Object.fromEntries(
+      ['text', 'wa-link', 'wa-meta', 'date-text', 'wa-in', 'wa-out', 'header-bg', 'date-bg'].map((key) => [key, '#12345600']),
+    );
+    const theme = carriedTheme('t', [palette('p', 'dark', { ...invisible, 'wa-bg': '#2c5d7ce6' }, 0)]);
+    expect(Object.fromEntries(themeVariables(theme, 'p').set)).toEqual({
+      '--text': '#123456',
+      '--wa-link': '#123456',
+      '--wa-meta': '#123456',
+      '--date-text': '#123456',
+      '--wa-in': '#12345600',
+      '--wa-out': '#12345600',
+      '--header-bg': '#12345600',
+      '--date-bg': '#12345600',
+      '--wa-bg': '#2c5d7ce6',
+      '--doodle-opacity': '0',
+    });
+  });
 });
 
 test.each([
@@ -68,6 +89,27 @@ test.each([
 });
 
 describe('applyThemeVariables', () => {
+  // The header's fill is header-bg, else wa-green (header-bg's default); only a see-through one blurs.
+  test.each([
+    ['an opaque header-bg', { 'header-bg': '#2c5d7c', 'wa-green': '#2c5d7c80' }, false],
+    ['a header-bg with alpha ff', { 'header-bg': '#2c5d7cff' }, false],
+    ['a see-through header-bg', { 'header-bg': '#2c5d7ce6', 'wa-green': '#2c5d7c' }, true],
+    ['no header-bg and a see-through wa-green', { 'wa-green': '#2c5d7c00' }, true],
+    ['no header-bg and no wa-green: the opaque default', { 'wa-bg': '#2c5d7c00' }, false],
+  ])('the header blurs what lies behind it for %s: %s', (_, colors, marked) => {
+    applyThemeVariables(carriedTheme('t', [palette('p', 'light', colors, 0)]), 'p');
+    expect(document.documentElement.hasAttribute(headerBlurAttribute)).toBe(marked);
+  });
+
+  test('the built-in palettes mark no header for a blur', () => {
+    for (const theme of builtinThemes) {
+      for (const { id } of theme.palettes) {
+        applyThemeVariables(theme, id);
+        expect(document.documentElement.hasAttribute(headerBlurAttribute)).toBe(false);
+      }
+    }
+  });
+
   test('from zelvantochat to classic the border, chip and metric properties go', () => {
     applyThemeVariables(zelvantochat, 'noche');
     expect(Object.keys(inline())).toHaveLength(19);

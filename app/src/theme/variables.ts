@@ -49,12 +49,23 @@ export function numberText(value: number): string {
   return `${sign}${first}${rest}${'0'.repeat(exponent - rest.length)}`;
 }
 
+/**
+ * The colours that draw the conversation's words: messages, links, times and separators. A carried
+ * theme may make fills see-through, never these, so that no keepsake can hide the real words.
+ */
+export const textColorKeys: ReadonlySet<string> = new Set(['text', 'wa-link', 'wa-meta', 'date-text']);
+
+/** A colour as the page uses it for `key`: a text colour without its alpha digits (#rrggbbaa). */
+export function usedColor(key: string, value: string): string {
+  return textColorKeys.has(key) && /^#[0-9a-f]{8}$/.test(value) ? value.slice(0, 7) : value;
+}
+
 export function themeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): ThemeVariables {
   const set = new Map<string, string>();
   const palette = theme && paletteId ? theme.palettes.find((candidate) => candidate.id === paletteId) : undefined;
   if (theme && palette) {
     for (const [key, value] of Object.entries(palette.colors)) {
-      if (value !== '') set.set(`--${key}`, value);
+      if (value !== '') set.set(`--${key}`, usedColor(key, value));
     }
     set.set('--doodle-opacity', numberText(palette.doodleOpacity));
     for (const [key, value] of Object.entries(theme.metrics)) {
@@ -67,9 +78,18 @@ export function themeVariables(theme: Theme | undefined | null, paletteId: strin
 /** The document element's attribute present while the theme's bubbles blur what lies behind them. */
 export const bubbleBlurAttribute = 'data-bubble-blur';
 
+/** The document element's attribute present while the header's fill lets what lies behind it show. */
+export const headerBlurAttribute = 'data-header-blur';
+
+/** Whether a colour of the colour rule lets what lies behind it show: eight digits, alpha below ff. */
+export function isSeeThrough(color: string | undefined): boolean {
+  return color !== undefined && /^#[0-9a-f]{8}$/.test(color) && !color.endsWith('ff');
+}
+
 /**
  * Leaves exactly the chosen palette's and theme's properties inline; the stylesheet supplies the
- * rest. Marks the document element with `bubbleBlurAttribute` when the theme's blur is not zero.
+ * rest. Marks the document element with `bubbleBlurAttribute` when the theme's blur is not zero,
+ * and with `headerBlurAttribute` when the header's fill (`header-bg`, else `wa-green`) is see-through.
  */
 export function applyThemeVariables(theme: Theme | undefined | null, paletteId: string | undefined | null): void {
   const { set, unset } = themeVariables(theme, paletteId);
@@ -78,6 +98,9 @@ export function applyThemeVariables(theme: Theme | undefined | null, paletteId: 
   for (const [name, value] of set) root.style.setProperty(name, value);
   const blur = set.get('--bubble-blur');
   root.toggleAttribute(bubbleBlurAttribute, blur !== undefined && parseFloat(blur) !== 0);
+  const header = set.get('--header-bg');
+  const headerFill = header === undefined || header === 'var(--wa-green)' ? set.get('--wa-green') : header;
+  root.toggleAttribute(headerBlurAttribute, isSeeThrough(headerFill));
 }
 
 export function systemPrefersDark(): boolean {

@@ -9,6 +9,7 @@ import type { Page } from 'playwright-core';
 import { build } from 'vite';
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
 import { themeProperties } from '../../src/theme/variables';
+import { builtinThemes } from '../../src/theme/builtinThemes';
 import { launchChromium, type Chromium } from './chromium';
 
 const appDir = fileURLToPath(new URL('../..', import.meta.url));
@@ -163,6 +164,17 @@ describe('message column', () => {
     );
   });
 
+  // The colour of the page's pixel at (x, y).
+  async function pixel(x: number, y: number) {
+    const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+    return page.evaluate(async (png) => {
+      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+      const context = new OffscreenCanvas(1, 1).getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    }, png.toString('base64'));
+  }
+
   // The colour of the ring's middle pixel left of the bubble, the animation held at `time` ms.
   async function ringAt(time: number) {
     await page.evaluate((time) => {
@@ -172,16 +184,43 @@ describe('message column', () => {
       ring.currentTime = time;
     }, time);
     const bubble = (await page.locator('#in').boundingBox())!;
-    const png = await page.screenshot({ clip: { x: bubble.x - 2, y: bubble.y + bubble.height / 2, width: 1, height: 1 } });
-    const pixel = await page.evaluate(async (png) => {
-      const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
-      const context = new OffscreenCanvas(1, 1).getContext('2d')!;
-      context.drawImage(image, 0, 0);
-      return [...context.getImageData(0, 0, 1, 1).data.slice(0, 3)];
-    }, png.toString('base64'));
+    const ring = await pixel(bubble.x - 2, bubble.y + bubble.height / 2);
     await page.evaluate(() => document.getElementById('m1')!.classList.remove('flash'));
-    return pixel;
+    return ring;
   }
+
+  // The active palette dot's ring is the palette's wa-green, as dark as the dot under dark palettes:
+  // beside it on the white sheet, an outer mark must show under every built-in palette.
+  test('the active palette dot shows under every built-in palette', async () => {
+    const palettes = builtinThemes.flatMap((theme) => theme.palettes);
+    const darkest = await page.evaluate((palettes) => {
+      // White as the settings sheet, in sight whatever the page below holds.
+      const sheet = document.body.appendChild(document.createElement('div'));
+      sheet.id = 'dots';
+      sheet.style.cssText = 'position: fixed; inset: 0; z-index: 100; background: #fff; padding: 20px';
+      for (const [index, palette] of palettes.entries()) {
+        for (const active of [true, false]) {
+          const dot = sheet.appendChild(document.createElement('button'));
+          dot.className = active ? 'palette-dot active' : 'palette-dot';
+          dot.id = `dot-${index}-${active}`;
+          dot.style.margin = '6px';
+          dot.style.setProperty('--wa-green', palette.colors['wa-green'] ?? '#075e54');
+          dot.style.background = `linear-gradient(135deg, ${palette.colors['wa-bg']} 50%, ${palette.colors['wa-out']} 50%)`;
+        }
+      }
+      return palettes.length;
+    }, palettes);
+    for (let index = 0; index < darkest; index += 1) {
+      const beside = async (active: boolean) => {
+        const dot = (await page.locator(`#dot-${index}-${active}`).boundingBox())!;
+        return pixel(dot.x - 3, dot.y + dot.height / 2);
+      };
+      const [marked, plain] = [await beside(true), await beside(false)];
+      expect(plain).toEqual([255, 255, 255]);
+      expect(Math.max(...marked), palettes[index]!.id).toBeLessThan(80);
+    }
+    await page.evaluate(() => document.getElementById('dots')!.remove());
+  });
 
   test('the flash ring: #25d366 at alpha .7 a quarter into its 1.3 s, none at its start, the bubble’s shadow gone', async () => {
     await applyInline({ '--doodle-opacity': '0' });
@@ -294,6 +333,18 @@ describe('theme properties', () => {
     expect(await computed('.chat-header', ['background-color'])).toEqual({ 'background-color': 'rgb(18, 52, 86)' });
     await applyInline({ '--header-bg': '#654321' });
     expect(await computed('.chat-header', ['background-color'])).toEqual({ 'background-color': 'rgb(101, 67, 33)' });
+  });
+
+  // The theme code marks the document element when the header's fill is see-through.
+  test.each([
+    [false, 'none'],
+    [true, 'blur(6px)'],
+  ])('with the header marked for a blur (%s) the header blurs what lies behind it by %s', async (marked, filter) => {
+    await removeTheme();
+    await applyInline({ '--header-bg': '#2c5d7ce6' });
+    await page.evaluate((marked) => document.documentElement.toggleAttribute('data-header-blur', marked), marked);
+    expect(await computed('.chat-header', ['backdrop-filter'])).toEqual({ 'backdrop-filter': filter });
+    await page.evaluate(() => document.documentElement.removeAttribute('data-header-blur'));
   });
 });
 

@@ -16,6 +16,10 @@ const media = new DesktopMedia('0123456789abcdef', [
   'acta final.pdf',
   'factura\u202efdp.exe',
   'dos\nlíneas.pdf',
+  'página.html',
+  'dibujo.svg',
+  'datos',
+  'NOTAS.TXT',
 ]);
 
 function show(att: Partial<Attachment>, locale: 'es' | 'en' = 'es') {
@@ -58,6 +62,19 @@ test.each([
   expect(root.textContent).toBe(shown);
   const name = root.querySelector('bdi.file-name')!;
   expect(Array.from(name.querySelectorAll('.bidi-control'), (control) => control.textContent)).toEqual(shown.match(/U\+[0-9A-F]{4}/g));
+});
+
+// The viewer window shows photos, audio, PDFs and plain text; any other file is offered for saving.
+test.each([
+  ['página.html', false],
+  ['dibujo.svg', false],
+  ['datos', false],
+  ['NOTAS.TXT', true],
+  ['acta final.pdf', true],
+])('a file chip of %j opens in the viewer: %s', (fileName, viewed) => {
+  const { root } = show({ fileName, kind: 'document' });
+  expect(root.hasAttribute('target')).toBe(viewed);
+  expect(root.getAttribute('download')).toBe(viewed ? null : fileName);
 });
 
 describe('views by kind', () => {

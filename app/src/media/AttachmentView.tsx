@@ -3,6 +3,7 @@ import { lookupText } from '../i18n/texts';
 import { playerUrl } from '../shell/scheme';
 import { AudioPlayer } from './AudioPlayer';
 import { FileName } from './FileName';
+import { opensInViewer } from './viewerTypes';
 import { VideoView } from './VideoView';
 import type { DesktopMedia } from './DesktopMedia';
 
@@ -46,8 +47,13 @@ export function AttachmentView({ att, media, locale, onOpenImage }: AttachmentVi
         </a>
       );
     default:
-      return (
+      // A file the viewer cannot show is offered for saving, as a contact card is.
+      return opensInViewer(att.fileName) ? (
         <a className="file-chip" href={src} target="_blank" rel="noopener noreferrer">
+          📄 <FileName name={att.fileName} />
+        </a>
+      ) : (
+        <a className="file-chip" href={src} download={att.fileName}>
           📄 <FileName name={att.fileName} />
         </a>
       );

@@ -10,17 +10,24 @@
 // the web view's own first frame after a pause (one attribute changed, timed the
 // same way). Then the first paint of 5k messages of which many are voice notes
 // and videos. Last, a chat holding one message of 10 MB (a text, a link without
-// blanks, a system line): the press to the chat answering a click. Prints
-// figures and ratios; asserts nothing.
+// blanks, a system line): the press to the chat answering a click. And on the
+// largest chat, opened and scrolled away from its top, the frames drawn while its
+// days are laid out in the background (the gaps between animation frames), and
+// how far 40 wheel clicks and 10 PageDown presses, each a while after the one
+// before, move the view meanwhile.
+// Prints figures and ratios; asserts nothing.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node chat.bench.mjs
-//   (ZELVANTO_BENCH_SIZES=5000,20000,50000, ZELVANTO_BENCH_MEDIA=1 and ZELVANTO_BENCH_HUGE=1
-//   choose what runs)
+//   (ZELVANTO_BENCH_SIZES=5000,20000,50000, ZELVANTO_BENCH_MEDIA=1, ZELVANTO_BENCH_HUGE=1 and
+//   ZELVANTO_BENCH_LAYOUT=1 choose what runs; ZELVANTO_BENCH_LAYOUT=only runs nothing but the
+//   frames and the input during the background layout, on the largest size)
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 
-import { back, importThroughDialog, launch, packArchive } from '../../desktop/tests/support/program.mjs';
+import { back, importThroughDialog, launch, packArchive, run } from '../../desktop/tests/support/program.mjs';
+import { chatOf, generator, words } from './chats.mjs';
 
 const program = process.env.ZELVANTO_PROGRAM;
 const packTool = process.env.ZELVANTO_PACK_TOOL;
@@ -28,37 +35,13 @@ const mediaScript = process.env.ZELVANTO_MEDIA_SCRIPT;
 const sizes = (process.env.ZELVANTO_BENCH_SIZES ?? '5000,20000,50000').split(',').map(Number);
 const huge = (process.env.ZELVANTO_BENCH_HUGE ?? '1') !== '0';
 const withMedia = (process.env.ZELVANTO_BENCH_MEDIA ?? '1') !== '0';
+const layoutMode = process.env.ZELVANTO_BENCH_LAYOUT ?? '1';
 const mediaCount = 5000;
 const rounds = 3;
 const timedSteps = 15;
 // The web view draws at most 60 frames a second.
 const frameInterval = 1000 / 60;
 const hugeLength = 10 * 1024 * 1024;
-
-const words = ('hola qué tal todo bien y tú mañana vamos al cerro después del trabajo te llamo cuando llegue ' +
-  'mira esta foto jajaja no puedo creerlo qué lindo día hoy está lloviendo otra vez').split(' ');
-
-function generator(seed) {
-  return () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-}
-
-// A deterministic mix: mostly text of varied length, some links, system lines and photos, over many days.
-function chatOf(count) {
-  const random = generator(7);
-  const messages = [];
-  const start = Date.UTC(2023, 0, 1, 8);
-  for (let i = 0; i < count; i++) {
-    const at = new Date(start + i * 23 * 60 * 1000).toISOString().slice(0, 19);
-    const sender = random() < 0.5 ? 'Ana' : 'Luis';
-    const roll = random();
-    const text = Array.from({ length: 2 + Math.floor(random() * 18) }, () => words[Math.floor(random() * words.length)]).join(' ');
-    if (roll < 0.04) messages.push({ id: i, ts: at, sender: null, kind: 'system', text: 'Luis cambió el asunto del grupo' });
-    else if (roll < 0.12) messages.push({ id: i, ts: at, sender, kind: 'text', text: `${text} https://example.org/a/${i}` });
-    else if (roll < 0.22) messages.push({ id: i, ts: at, sender, kind: 'media', text: random() < 0.5 ? text : '', attachment: { fileName: 'foto.jpg', kind: 'image' } });
-    else messages.push({ id: i, ts: at, sender, kind: 'text', text, ...(random() < 0.03 && { edited: true }) });
-  }
-  return { messages };
-}
 
 // The same mix with many voice notes and videos, as a couple's chat has them: every third message a
 // voice note, every tenth a video.
@@ -186,6 +169,97 @@ async function measureSearch(app) {
   return { keystroke: median(keystrokes), step: median(steps), steps: middleHalf(steps), frame: median(frames), frames: middleHalf(frames) };
 }
 
+// Opens the chat and scrolls it to 60 % at once, away from its top; gives the number of days still
+// waiting. Then the gaps between animation frames are recorded until every day is laid out.
+const openAwayFromTop = (title) =>
+  runAsync(`const done = arguments[0];
+    ${entryButton(title)}
+    button.click();
+    (function wait() {
+      if (!document.querySelector('.chat-body .messages')?.childElementCount) return requestAnimationFrame(wait);
+      requestAnimationFrame(() => setTimeout(() => {
+        const area = document.querySelector('.chat-body');
+        area.scrollTop = area.scrollHeight * 0.6;
+        const gaps = [];
+        window.__benchGaps = gaps;
+        delete window.__benchLaidAt;
+        let last = performance.now();
+        (function frame(now) {
+          gaps.push(now - last);
+          last = now;
+          if (document.querySelector('.chat-body .day:not(.laid)') !== null) requestAnimationFrame(frame);
+          else window.__benchLaidAt = now;
+        })(last);
+        done(document.querySelectorAll('.chat-body .day:not(.laid)').length);
+      }));
+    })();`);
+
+const waitLaid = () => app.waitFor('return window.__benchLaidAt !== undefined', { timeout: 600_000 });
+
+// The first row drawn in the view, once there is one, and where it is relative to the view's top:
+// how far input moved it.
+const markMiddle = () =>
+  runAsync(`const done = arguments[0];
+    (function look() {
+      const view = document.querySelector('.chat-body').getBoundingClientRect();
+      window.__benchMark = [...document.querySelectorAll('.chat-body .day.laid > *')].find((row) => {
+        const box = row.getBoundingClientRect();
+        return box.top > view.top + 40 && box.bottom < view.bottom;
+      });
+      if (window.__benchMark) done(window.__benchMark.getBoundingClientRect().top);
+      else setTimeout(look, 50);
+    })();`);
+const markTop = 'return window.__benchMark.getBoundingClientRect().top';
+
+// The frames while the days are laid out, nothing touched; then, opened again, how far wheel clicks
+// and PageDown presses over the message area move what is in the view while the layout still runs.
+async function measureDuringLayout(app, title) {
+  const waiting = await openAwayFromTop(title);
+  await waitLaid();
+  const gaps = (await app.execute('return window.__benchGaps')).slice(1);
+  await back(app);
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const frames = { waiting, frameCount: gaps.length, seconds: gaps.reduce((a, b) => a + b, 0) / 1000,
+    median: median(gaps), p95: sorted[Math.floor(sorted.length * 0.95)] };
+  console.error(`# frames during the layout: ${JSON.stringify(frames)}`);
+
+  const xdotool = (...args) => run('xdotool', args, { env: app.env });
+  const window = (await xdotool('search', '--onlyvisible', '--name', '^ZelvantoChat$')).stdout.trim().split('\n')[0];
+  // Opened again, one input given `times` times a while apart (as a reader scrolls, not in one
+  // sweep); how far it moved the view, and whether the layout still ran at the end.
+  const moveBy = async (times, delay, give) => {
+    await openAwayFromTop(title);
+    await xdotool('windowfocus', '--sync', window);
+    const top = await markMiddle();
+    for (let i = 0; i < times; i++) {
+      await give();
+      await sleep(delay);
+    }
+    await sleep(500);
+    const moved = top - (await app.execute(markTop));
+    const during = await app.execute('return window.__benchLaidAt === undefined');
+    await waitLaid();
+    await back(app);
+    return [moved, during];
+  };
+  const middle = "const box = document.querySelector('.chat-body').getBoundingClientRect(); return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];";
+  const [wheel, wheelDuring] = await moveBy(40, 300, async () => {
+    const [x, y] = await app.execute(middle);
+    await xdotool('mousemove', '--window', window, String(x), String(y), 'click', '5');
+  });
+  console.error(`# wheel: ${wheel} px, during the layout: ${wheelDuring}`);
+  // A click on the message area gives the keys to it: beside an incoming bubble, where nothing opens.
+  const [pageDown, keysDuring] = await moveBy(10, 500, async () => {
+    const spot = await app.execute(`const view = document.querySelector('.chat-body').getBoundingClientRect();
+      const row = [...document.querySelectorAll('.chat-body .day.laid > :is(.row.in, .date-sep)')].find((r) => { const box = r.getBoundingClientRect(); return box.top > view.top + 40 && box.bottom < view.bottom && !r.querySelector('img'); });
+      const box = row.getBoundingClientRect();
+      return [Math.round(box.right - 8), Math.round((box.top + box.bottom) / 2)];`);
+    await xdotool('mousemove', '--window', window, String(spot[0]), String(spot[1]), 'click', '1');
+    await xdotool('key', '--window', window, 'Next');
+  });
+  return { ...frames, wheel, wheelDuring, pageDown, keysDuring };
+}
+
 // The markup of the list as the page drew it, kept in the page for the floors.
 const keepMarkup = "window.__benchMarkup = document.querySelector('.chat-body .messages').outerHTML; return true";
 
@@ -294,7 +368,14 @@ try {
   await app.driver.request('POST', app.route('/timeouts'), { script: 600_000 });
   const results = [];
   let search;
-  for (const count of sizes) {
+  let during;
+  if (layoutMode === 'only') {
+    const count = sizes.at(-1);
+    const title = `Charla de ${count}`;
+    await importArchive(app, home, title, chatOf(count));
+    during = { count, ...(await measureDuringLayout(app, title)) };
+  }
+  for (const count of layoutMode === 'only' ? [] : sizes) {
     const title = `Charla de ${count}`;
     await importArchive(app, home, title, chatOf(count));
     const runs = [];
@@ -307,10 +388,11 @@ try {
       await app.waitFor("return document.querySelector('.chat-body .day:not(.laid)') === null", { timeout: 600_000 });
       search = await measureSearch(app);
       await back(app);
+      if (layoutMode !== '0') during = { count, ...(await measureDuringLayout(app, title)) };
     }
   }
   let media;
-  if (withMedia) {
+  if (withMedia && layoutMode !== 'only') {
     const title = `Charla con notas de voz de ${mediaCount}`;
     await importArchive(app, home, title, mediaChatOf(mediaCount));
     const runs = [];
@@ -318,7 +400,7 @@ try {
     media = { firstPaint: median(runs.map((run) => run.firstPaint)), laid: median(runs.map((run) => run.laid)) };
   }
   const usable = [];
-  if (huge) {
+  if (huge && layoutMode !== 'only') {
     for (const kind of ['text', 'link', 'system']) {
       const title = `Un ${kind} de 10 MB`;
       await importArchive(app, home, title, hugeChat(kind));
@@ -330,29 +412,41 @@ try {
 
   const ms = (value, width) => value.toFixed(0).padStart(width);
   const ratio = (value, width) => value.toFixed(2).padStart(width);
-  console.log(`median of ${rounds}; floors: the page's own list markup set by one innerHTML in the same window`);
-  console.log('messages  first paint  bare floor  styled floor  page/bare  page/styled  scroll 10 screens  all laid out');
-  console.log('              (ms)        (ms)         (ms)                                  (ms)              (ms)');
-  for (const { count, firstPaint, bare, styled, scroll, laid } of results) {
-    console.log(`${String(count).padStart(8)}  ${ms(firstPaint, 11)}  ${ms(bare, 10)}  ${ms(styled, 12)}  ` +
-      `${ratio(firstPaint / bare, 9)}  ${ratio(firstPaint / styled, 11)}  ${ms(scroll, 17)}  ${ms(laid, 12)}`);
-  }
-  const [small, large] = [results[0], results.at(-1)];
-  for (const { count, firstPaint, bare } of results.slice(1)) {
-    console.log(`first paint ${count}: ${ratio(firstPaint / bare, 0)} x the bare floor (goal <= 1.0)`);
-  }
-  console.log(`ratio ${large.count}/${small.count} first paint: ${ratio(large.firstPaint / small.firstPaint, 0)} (goal <= 6)`);
-  console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
-  console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
-    `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms; median of ${timedSteps}, the middle half ${search.steps} ms)`);
-  console.log(`the web view's first frame after a pause, one attribute changed: ${ms(search.frame, 0)} ms (the middle half ${search.frames} ms) ` +
-    `(the floor of a hit step; the step is ${ms(search.step - search.frame, 0)} ms over it)`);
-  if (media) {
-    console.log(`${mediaCount} messages, one in 3 a voice note and one in 10 a video: first paint ${ms(media.firstPaint, 0)} ms, ` +
-      `all laid out ${ms(media.laid, 0)} ms`);
-  }
-  for (const { kind, time } of usable) {
-    console.log(`one message of 10 MB (${kind}): usable ${(time / 1000).toFixed(2)} s after the press (goal <= 3 s)`);
+  const printDuring = () => {
+    if (!during) return;
+    const { count, waiting, frameCount, seconds, median: mid, p95, wheel, wheelDuring, pageDown, keysDuring } = during;
+    console.log(`background layout of ${count} messages, opened at 60 %: ${waiting} days waiting, ${frameCount} frames in ${seconds.toFixed(1)} s, ` +
+      `frame median ${ms(mid, 0)} ms (goal <= 20 ms), 95th percentile ${ms(p95, 0)} ms (goal <= 50 ms)`);
+    console.log(`meanwhile 40 wheel clicks moved the view ${ms(wheel, 0)} px${wheelDuring ? '' : ' (the layout had ended)'}, ` +
+      `10 PageDown ${ms(pageDown, 0)} px${keysDuring ? '' : ' (the layout had ended)'}`);
+  };
+  if (layoutMode === 'only') printDuring();
+  else {
+    console.log(`median of ${rounds}; floors: the page's own list markup set by one innerHTML in the same window`);
+    console.log('messages  first paint  bare floor  styled floor  page/bare  page/styled  scroll 10 screens  all laid out');
+    console.log('              (ms)        (ms)         (ms)                                  (ms)              (ms)');
+    for (const { count, firstPaint, bare, styled, scroll, laid } of results) {
+      console.log(`${String(count).padStart(8)}  ${ms(firstPaint, 11)}  ${ms(bare, 10)}  ${ms(styled, 12)}  ` +
+        `${ratio(firstPaint / bare, 9)}  ${ratio(firstPaint / styled, 11)}  ${ms(scroll, 17)}  ${ms(laid, 12)}`);
+    }
+    const [small, large] = [results[0], results.at(-1)];
+    for (const { count, firstPaint, bare } of results.slice(1)) {
+      console.log(`first paint ${count}: ${ratio(firstPaint / bare, 0)} x the bare floor (goal <= 1.0)`);
+    }
+    console.log(`ratio ${large.count}/${small.count} first paint: ${ratio(large.firstPaint / small.firstPaint, 0)} (goal <= 6)`);
+    console.log(`ratio ${large.count}/${small.count} scroll: ${ratio(large.scroll / small.scroll, 0)}`);
+    console.log(`search over ${large.count} messages: one keystroke ${ms(search.keystroke, 0)} ms (goal <= 50 ms), ` +
+      `hit step to the flash's first frame ${ms(search.step, 0)} ms (goal <= 16 ms; median of ${timedSteps}, the middle half ${search.steps} ms)`);
+    console.log(`the web view's first frame after a pause, one attribute changed: ${ms(search.frame, 0)} ms (the middle half ${search.frames} ms) ` +
+      `(the floor of a hit step; the step is ${ms(search.step - search.frame, 0)} ms over it)`);
+    if (media) {
+      console.log(`${mediaCount} messages, one in 3 a voice note and one in 10 a video: first paint ${ms(media.firstPaint, 0)} ms, ` +
+        `all laid out ${ms(media.laid, 0)} ms`);
+    }
+    for (const { kind, time } of usable) {
+      console.log(`one message of 10 MB (${kind}): usable ${(time / 1000).toFixed(2)} s after the press (goal <= 3 s)`);
+    }
+    printDuring();
   }
 } finally {
   await app.stop();

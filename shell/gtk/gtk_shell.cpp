@@ -5,10 +5,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <memory>
 #include <new>
@@ -101,6 +106,37 @@ std::string any_case(std::string_view extension) {
 
 std::filesystem::path web_cache_dir(std::string_view identifier) {
   return std::filesystem::path(g_get_user_cache_dir()) / std::string(identifier) / "webview";
+}
+
+struct MemoryPressureFree {
+  void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
+};
+using MemoryPressurePtr = std::unique_ptr<WebKitMemoryPressureSettings, MemoryPressureFree>;
+
+// The web processes' memory-pressure handler compares a process's footprint with a limit (by
+// default the machine's memory, at most 3 GB): past a third of it it releases what is cheap to
+// rebuild, past half of it also what the page needs at once. A long chat held rendered is
+// legitimately large (~13 KB a message, 2 GB at 100,000): past half, every round froze it for
+// 9-23 s; past a third only, no round held it 150 ms. So the limit is the whole machine and the
+// strict half begins at three quarters of it (a 100,000-message chat stays below that on 4 GB).
+// Each check holds the page while the process reads its own memory map (~150 ms at 2 GB), so it
+// runs every 5 minutes, not every 30 s: with these limits only a crowded machine needs it. No
+// process is ever killed, which would end the page the user is reading.
+MemoryPressurePtr web_memory_pressure_settings() {
+  constexpr double strict_share = 0.75;
+  constexpr double poll_seconds = 300;
+  MemoryPressurePtr settings(webkit_memory_pressure_settings_new());
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && page_size > 0) {
+    const std::uint64_t megabytes = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size) >> 20;
+    webkit_memory_pressure_settings_set_memory_limit(
+        settings.get(), static_cast<guint>(std::min<std::uint64_t>(megabytes, std::numeric_limits<guint>::max())));
+  }
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), strict_share);
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 0);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), poll_seconds);
+  return settings;
 }
 
 class GtkShell final : public Shell {
@@ -315,7 +351,9 @@ class GtkShell final : public Shell {
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
-    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
+    const MemoryPressurePtr pressure = web_memory_pressure_settings();
+    web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
+                                                   "memory-pressure-settings", pressure.get(), nullptr));
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     for (const std::string& scheme : scheme_names()) {

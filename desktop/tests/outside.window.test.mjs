@@ -238,3 +238,20 @@ test('a PDF’s own JavaScript does not run in the viewer window; its page shows
   assert.ok(seen.dim < 1_000, `no box dims it: ${JSON.stringify(seen)}`);
   assert.deepEqual(connections.slice(connected), []);
 });
+
+// A window of the program that someone else destroys (not a polite close: its X window is gone)
+// takes nothing else with it: the main window and the library stay.
+test('the viewer window destroyed from outside leaves the main window working', async () => {
+  const viewers = async () => (await xdotool('search', '--onlyvisible', '--name', '^ZelvantoChat$')).stdout.split('\n').filter(Boolean);
+  let windows = await viewers();
+  if (windows.length < 2) {
+    await app.click('.chat-body a.file-chip');
+    for (let tries = 0; tries < 100 && (windows = await viewers()).length < 2; tries++) await sleep(100);
+  }
+  assert.equal(windows.length, 2, 'the viewer window shows beside the main window');
+  // The viewer is the newer window, drawn over the main one.
+  await xdotool('windowclose', windows.at(-1));
+  await sleep(2000);
+  assert.equal(await app.execute('return document.querySelectorAll(".chat-body .row").length > 0'), true);
+  assert.equal((await viewers()).length, 1);
+});

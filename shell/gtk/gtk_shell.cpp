@@ -2,6 +2,7 @@
 // WebKitWebView, custom URI schemes on the web context, the page's bridge
 // through a script message handler with reply, file dialogs with
 // GtkFileChooserNative.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -730,6 +731,13 @@ class GtkShell final : public Shell {
 
 std::expected<std::unique_ptr<Shell>, std::string> make_platform_shell(ShellParts parts, ShellContext context) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("GTK cannot be initialised: no display to open");
+  // An X error ends the program unless it is trapped, and a window of ours that someone else
+  // destroys (a viewer window killed from outside, not closed) gives errors for requests still on
+  // their way to it. A trap that stays open takes every error: nothing of the window system's
+  // failures on a window that is gone may take the main window and the library with it.
+  if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display)) {
+    gdk_x11_display_error_trap_push(display);
+  }
   return std::make_unique<GtkShell>(std::move(parts), std::move(context));
 }
 

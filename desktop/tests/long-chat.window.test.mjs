@@ -1,8 +1,6 @@
 // A chat of 20,000 messages in the real window, while the page is still laying out its days in
-// the background: the view holds still when the days above it take their real heights, the wheel
-// and PageDown move it at once, and a search hit far below lands in the middle of the message area
-// all the same. And a chat of photos, whose heights come only once they are loaded: every way to
-// its end reaches the very end.
+// the background: the view holds still when the days above it take their real heights, and a
+// search hit far below lands in the middle of the message area all the same.
 //   ZELVANTO_PROGRAM=<automation build> ZELVANTO_PACK_TOOL=<pack tool>
 //   ZELVANTO_MEDIA_SCRIPT=<make-media.sh> node --test long-chat.window.test.mjs
 import assert from 'node:assert/strict';
@@ -35,19 +33,6 @@ const chat = {
 };
 const farHit = 15_731;
 
-// Every third message a photo with a caption, so that what lies below the view grows as it loads.
-const photoTitle = 'Charla de fotos';
-const photoChat = {
-  messages: Array.from({ length: 3_000 }, (_, i) => ({
-    id: i,
-    ts: new Date(Date.UTC(2023, 0, 1, 8) + i * 23 * 60_000).toISOString().slice(0, 19),
-    sender: i % 2 ? 'Luis' : 'Ana',
-    kind: i % 3 ? 'text' : 'media',
-    text: `foto n.º ${i}`,
-    ...(i % 3 === 0 && { attachment: { fileName: 'foto.jpg', kind: 'image' } }),
-  })),
-};
-
 let home;
 let app;
 
@@ -61,20 +46,11 @@ before(async () => {
     manifest: { title, meSender: 'Ana', participants: ['Ana', 'Luis'] },
     chat,
   });
-  const photos = await packArchive({
-    packTool,
-    mediaScript,
-    file: path.join(home, 'fotos.zelvanto'),
-    manifest: { title: photoTitle, meSender: 'Ana', participants: ['Ana', 'Luis'] },
-    chat: photoChat,
-  });
   app = await launch(program, home);
   await app.driver.request('POST', app.route('/timeouts'), { script: 120_000 });
-  for (const archive of [photos, file]) {
-    await importThroughDialog(app, archive);
-    await app.waitFor("return document.querySelector('.chat-body .messages') !== null", { timeout: 120_000 });
-    await back(app);
-  }
+  await importThroughDialog(app, file);
+  await app.waitFor("return document.querySelector('.chat-body .messages') !== null", { timeout: 120_000 });
+  await back(app);
 });
 
 after(async () => {
@@ -85,10 +61,10 @@ after(async () => {
 const runAsync = (script, args = []) => app.driver.request('POST', app.route('/execute/async'), { script, args }, 120_000);
 
 // Presses the entry and waits for the chat's first painted frame.
-const open = (name = title) =>
+const open = () =>
   runAsync(`const done = arguments[0];
     [...document.querySelectorAll('.zv-body li button:first-child')]
-      .find((b) => b.querySelector('strong').textContent === ${JSON.stringify(name)}).click();
+      .find((b) => b.querySelector('strong').textContent === ${JSON.stringify(title)}).click();
     (function wait() {
       if (document.querySelector('.chat-body .messages')?.childElementCount) requestAnimationFrame(() => setTimeout(done));
       else requestAnimationFrame(wait);
@@ -242,92 +218,3 @@ test('the "↓" button follows the real distance to the end while the days are s
   ]);
   await back(app);
 });
-
-const xdotool = (...args) => promisify(execFile)('xdotool', args, { env: app.env });
-const programWindow = async () => (await xdotool('search', '--onlyvisible', '--name', '^ZelvantoChat$')).stdout.trim().split('\n')[0];
-
-// A point in the view beside a bubble or a date's chip, where a click opens nothing and gives the
-// keys to the message area.
-const besideBubble = () =>
-  runAsync(`const done = arguments[0];
-    (function look() {
-      const view = document.querySelector('.chat-body').getBoundingClientRect();
-      const row = [...document.querySelectorAll('.chat-body .day.laid > :is(.row, .date-sep)')].find((r) => {
-        const box = r.getBoundingClientRect();
-        return box.top > view.top + 20 && box.bottom < view.bottom - 20;
-      });
-      if (row === undefined) return setTimeout(look, 50);
-      const box = row.getBoundingClientRect();
-      const x = row.classList.contains('in') ? box.right - 8 : box.left + 8;
-      done([String(Math.round(x)), String(Math.round(box.top + 6))]);
-    })();`);
-
-// Where the first row wholly in the view stands against the view's top, after it was marked.
-const markRow = `const view = document.querySelector('.chat-body').getBoundingClientRect();
-  window.markedRow = [...document.querySelectorAll('.chat-body .day.laid > *')].find((row) => {
-    const box = row.getBoundingClientRect();
-    return box.top > view.top + 40 && box.bottom < view.bottom;
-  });
-  return window.markedRow.getBoundingClientRect().top;`;
-const markedTop = 'return window.markedRow.getBoundingClientRect().top';
-const waiting = () => app.execute("return document.querySelectorAll('.chat-body .day:not(.laid)').length");
-
-test('the wheel and PageDown move the view at once while the days above it are laid out in the background', async () => {
-  await open();
-  await app.execute("const area = document.querySelector('.chat-body'); area.scrollTop = area.scrollHeight * 0.6;");
-  const window = await programWindow();
-  await xdotool('windowfocus', '--sync', window);
-  const [x, y] = await besideBubble();
-  await xdotool('mousemove', '--window', window, x, y, 'click', '1');
-  // Each input comes once the layout has gone on for a while after the one before: a piece of it
-  // that held the view then cancelled the input's smooth scroll, which left no trace.
-  const moves = [];
-  for (const input of [['click', '5'], ['key', 'Next'], ['click', '5'], ['key', 'Next'], ['click', '5']]) {
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    const left = await waiting();
-    const top = await app.execute(markRow);
-    await xdotool(...input);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    moves.push({ input: input[1], left, moved: top - (await app.execute(markedTop)) });
-  }
-  const height = await app.execute("return document.querySelector('.chat-body').clientHeight");
-  await back(app);
-  const during = moves.filter(({ left }) => left > 100);
-  assert.ok(during.length >= 3, JSON.stringify(moves));
-  for (const { input, moved } of during) assert.ok(moved > (input === 'Next' ? height / 2 : 20), JSON.stringify({ height, moves }));
-});
-
-for (const { way, go } of [
-  {
-    way: 'the End key',
-    go: async () => {
-      const window = await programWindow();
-      await xdotool('windowfocus', '--sync', window);
-      const [x, y] = await besideBubble();
-      await xdotool('mousemove', '--window', window, x, y, 'click', '1');
-      await xdotool('key', 'End');
-    },
-  },
-  // Where a scroll bar dragged to its bottom leaves the view.
-  { way: 'the scroll bar dragged to the bottom', go: () => app.execute("const area = document.querySelector('.chat-body'); area.scrollTop = area.scrollHeight;") },
-]) {
-  test(`${way} reaches the very end of a chat of photos, which take their height only once loaded`, async () => {
-    await open(photoTitle);
-    await app.waitFor("return document.querySelector('.chat-body .day:not(.laid)') === null", { timeout: 60_000 });
-    await go();
-    // Until the distance to the end has stayed the same for two seconds.
-    const result = await runAsync(`const done = arguments[0];
-      const area = document.querySelector('.chat-body');
-      const below = () => area.scrollHeight - area.scrollTop - area.clientHeight;
-      const grown = area.scrollHeight;
-      let [last, since] = [below(), performance.now()];
-      (function look() {
-        if (below() !== last) [last, since] = [below(), performance.now()];
-        if (performance.now() - since < 2000) return setTimeout(look, 50);
-        done({ below: below(), grew: area.scrollHeight - grown, loaded: [...area.querySelectorAll('img')].filter((img) => img.complete && img.naturalHeight > 0).length });
-      })();`);
-    await back(app);
-    assert.ok(result.loaded > 0, JSON.stringify(result));
-    assert.ok(Math.abs(result.below) <= 1, JSON.stringify(result));
-  });
-}

@@ -3,7 +3,6 @@ import type { Locale, Message } from '../types';
 import type { DesktopMedia } from '../media/DesktopMedia';
 import { dayOf, formatDay } from './dates';
 import { fillWhenLaid, layOutDays } from './layDays';
-import { followEnd } from './followEnd';
 import { drawRow } from './MessageRow';
 import { fillLines, holdsLineId, nameLines, type Line } from './rowContent';
 import { giveMediaNear } from './nearMedia';
@@ -61,8 +60,7 @@ export interface MessageListProps {
  * from the start. The rows of a day get their content (bubble, text, meta line) when it is laid
  * out, and their ids then or shortly after the first frame, whichever comes first (see
  * fillWhenLaid). Photos and stickers get their address, and voice notes and videos their
- * media elements, only when their day nears the view (see giveMediaNear). Once the user has
- * reached the end, the view stays there while what lies below grows (see followEnd).
+ * media elements, only when their day nears the view (see giveMediaNear).
  */
 export const MessageList = memo(function MessageList({ messages, media, meSender, locale = 'es', onOpenImage }: MessageListProps) {
   const me = senderKey(meSender);
@@ -73,13 +71,6 @@ export const MessageList = memo(function MessageList({ messages, media, meSender
     const scroller = list?.parentElement;
     if (!list || !scroller) return;
     return layOutDays(list, scroller);
-  }, [messages]);
-  // The end stays in view while the user wants it there and photos below take their height.
-  useEffect(() => {
-    const list = column.current;
-    const scroller = list?.parentElement;
-    if (!list || !scroller) return;
-    return followEnd(list, scroller);
   }, [messages]);
   // Once the first frame is drawn, which so holds nothing but the rows.
   useEffect(() => {

@@ -1,4 +1,4 @@
-import { watchUserScroll } from './userScroll';
+import { followingScroll } from '../search/scroll';
 
 /** The class that gives a day block its ordinary layout (see `.day` in the stylesheet). */
 export const laidClass = 'laid';
@@ -140,6 +140,10 @@ export function nextLayPace(pace: LayPace, days: number, took: number, stepMs = 
  */
 const nameStepMs = 10;
 
+/** How long the view must have stayed where it is before the background layout goes on. */
+const stillMs = 150;
+/** How often a waiting background layout looks again. */
+const waitMs = 50;
 /**
  * How far below the view a scroll lays out the days at least: beyond the distance at which the
  * chat's "↓" button shows (700 px), so that the distance is measured on real heights.
@@ -210,7 +214,7 @@ export function layDayOf(element: Element | null, scroller: HTMLElement): void {
  * here, at every scroll and when the window changes size; a day that a search hit or a date jump
  * goes to through `layDayOf`; every day before a copy or a selection of everything. When a day is
  * laid out above the view, `scroller` is moved by the same amount in the same task, so what is on
- * the screen stays where it is. While the user scrolls the background work waits.
+ * the screen stays where it is. While the view is moving the background work waits.
  *
  * The rows of a day not laid out get their ids in the background too, from the top after the first
  * frame, in short pieces whether the view moves or not (giving ids costs WebKit no layout): giving
@@ -226,17 +230,21 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
   // A piece lays out one batch at once (see nextLayPace).
   let pace = firstLayPace;
   let leftOver = 0;
-  const user = watchUserScroll(scroller);
+  let lastScrollTop = scroller.scrollTop;
+  let movedAt = Number.NEGATIVE_INFINITY;
   const step = () => {
-    // While the user scrolls, and for a while after (see watchUserScroll), or while the view is on
-    // its way to a search hit or a day, the work waits: setting the scroll position to hold the view
-    // would cancel a smooth scroll, and the user's wheel click or key would be lost.
-    const wait = user.wait();
-    if (wait > 0) {
-      timer = window.setTimeout(step, wait);
+    // While the view moves (the user scrolls, or the view is on its way to a search hit or a day)
+    // the work waits: setting the scroll position to hold the view would cut a smooth scroll short,
+    // and each piece would hold up the frames of the scroll.
+    const now = performance.now();
+    if (scroller.scrollTop !== lastScrollTop) {
+      lastScrollTop = scroller.scrollTop;
+      movedAt = now;
+    }
+    if (followingScroll() || now - movedAt < stillMs) {
+      timer = window.setTimeout(step, waitMs);
       return;
     }
-    const now = performance.now();
     let took = 0;
     let laidNow = 0;
     leftOver = holdingView(
@@ -254,7 +262,7 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
       leftOver,
     );
     pace = nextLayPace(pace, laidNow, took, stepMs);
-    user.moved();
+    lastScrollTop = scroller.scrollTop;
     if (next < days.length) afterFrame();
     else stop();
   };
@@ -308,7 +316,6 @@ export function layOutDays(list: HTMLElement, scroller: HTMLElement, stepMs = la
     window.clearTimeout(timer);
     window.cancelAnimationFrame(nameFrame);
     window.clearTimeout(nameTimer);
-    user.stop();
     window.removeEventListener('scroll', onScroll, { capture: true });
     window.removeEventListener('resize', layNear);
     document.removeEventListener('copy', layAll, { capture: true });
